@@ -1,0 +1,84 @@
+// Host-side controls of libhvxcore that plug-ins never see: the in-memory repository, the
+// logger's sink, the assertion count and the host-call observer used by the test kit.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace NQORHVX20 {
+
+// ---- Repository -------------------------------------------------------------------------
+
+// An in-memory namespace. Classes are registered with their key properties; each class keeps
+// its committed instances in commit order. Two committed instances with equal paths are both
+// kept.
+class HVX_API TMemoryNamespace : public ICIMNamespace {
+ public:
+  explicit TMemoryNamespace(std::string name);
+  ~TMemoryNamespace() override;
+
+  // Adds (or replaces) a class with its key property names.
+  std::shared_ptr<ICIMClass> AddClass(const std::string& className,
+                                      const std::vector<std::string>& keyProperties);
+
+  std::shared_ptr<ICIMClass> GetClass(const std::string& name,
+                                      const PropertyMap& options) override;
+  const std::string& GetName() const override;
+
+  // Committed instances of one class in commit order (empty for an unknown class).
+  std::vector<std::shared_ptr<ICIMInstance>> GetCommitted(const std::string& className) const;
+  // Every committed instance of every class, in commit order across classes.
+  std::vector<std::shared_ptr<ICIMInstance>> GetAllCommitted() const;
+
+  struct TImpl;
+
+ private:
+  std::shared_ptr<TImpl> m_impl;
+};
+
+// The data namespace "root/cimv2" with the three event-log classes and their keys:
+// QORXA_LinuxMessageLog: CreationClassName, Name;
+// QORXA_LinuxEventLogRecord: CreationClassName, LogCreationClassName, LogName, RecordID;
+// QORXA_RecordInEventLog: LogRecord, MessageLog.
+HVX_API std::shared_ptr<TMemoryNamespace> CreateEventLogNamespace();
+
+// The properties of an instance made by TMemoryNamespace, in the order they were first set
+// (setting a property again replaces its value in place).
+HVX_API const std::vector<std::pair<std::string, TCIMValue>>& GetInstanceProperties(
+    const ICIMInstance& instance);
+HVX_API const std::string& GetInstanceClassName(const ICIMInstance& instance);
+
+// ---- Logger -------------------------------------------------------------------------------
+
+// Receives every message of the core logger. Without a sink, messages are dropped.
+using TLogSink = std::function<void(int severity, const std::string& message)>;
+HVX_API void SetCoreLogSink(TLogSink sink);
+
+// ---- Assertion handler --------------------------------------------------------------------
+
+HVX_API std::size_t GetAssertionCount();
+HVX_API void ResetAssertionCount();
+
+// ---- Host-call observer -------------------------------------------------------------------
+
+enum class EHookAction { eProceed, eReturnEmpty };
+
+// Called at the entry of every host operation that a plug-in can call (object model,
+// TCIMDateTime::Set, TOSSpecific, root object, plug-in manager; not the logger) with the
+// operation's name, e.g. "TOSSpecific::CaptureFile", and its main argument (a path, command,
+// class or property name; "" when there is none). It may throw THVXException to inject a
+// failure, or return eReturnEmpty to make an operation that returns a handle return an empty
+// one (other operations treat it as eProceed).
+using THostCallObserver = std::function<EHookAction(const char* operation,
+                                                    const std::string& argument)>;
+HVX_API void SetHostCallObserver(THostCallObserver observer);
+
+// Used inside the host libraries at the entry of each observed operation.
+HVX_API EHookAction NotifyHostCall(const char* operation, const std::string& argument);
+
+}  // namespace NQORHVX20
