@@ -1,0 +1,164 @@
+// The in-memory repository: classes, instances, commit and enumeration, object paths.
+#include <gtest/gtest.h>
+
+#include "host/host.h"
+#include "hostcontrol.h"
+
+namespace {
+
+using namespace NQORHVX20;
+
+const PropertyMap kNoOptions;
+
+std::shared_ptr<ICIMInstance> Make(ICIMClass& cls, const PropertyMap& properties) {
+  auto instance = cls.CreateInstance(kNoOptions);
+  for (const auto& [name, value] : properties) instance->SetPropertyValue(name, value, kNoOptions);
+  return instance;
+}
+
+std::vector<std::string> Names(const std::vector<std::shared_ptr<ICIMInstance>>& instances) {
+  std::vector<std::string> names;
+  for (const auto& instance : instances) {
+    for (const auto& [name, value] : GetInstanceProperties(*instance)) {
+      if (name == "Name") names.push_back(value.ToString());
+    }
+  }
+  return names;
+}
+
+std::vector<std::shared_ptr<ICIMInstance>> Enumerate(ICIMClass& cls) {
+  std::vector<std::shared_ptr<ICIMInstance>> found;
+  cls.EnumerateInstances(TAddToVectorCallback<ICIMInstance>(found), 0, kNoOptions);
+  return found;
+}
+
+class RepositoryTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<TMemoryNamespace> m_namespace = CreateEventLogNamespace();
+  std::shared_ptr<ICIMClass> m_logs = m_namespace->GetClass("QORXA_LinuxMessageLog", kNoOptions);
+  std::shared_ptr<ICIMClass> m_records =
+      m_namespace->GetClass("QORXA_LinuxEventLogRecord", kNoOptions);
+};
+
+TEST_F(RepositoryTest, ClassesKnowTheirNameAndNamespace) {
+  EXPECT_EQ(m_logs->GetName(kNoOptions), "QORXA_LinuxMessageLog");
+  EXPECT_EQ(m_namespace->GetName(), "root/cimv2");
+  auto nameSpace = m_logs->GetNamespace(kNoOptions);
+  ASSERT_TRUE(nameSpace);
+  EXPECT_EQ(nameSpace->GetName(), "root/cimv2");
+  EXPECT_EQ(nameSpace->GetClass("QORXA_LinuxMessageLog", kNoOptions), m_logs);
+  EXPECT_THROW(m_namespace->GetClass("QORXA_Unknown", kNoOptions), THVXException);
+}
+
+TEST_F(RepositoryTest, EnumerationFollowsCommitOrderAndKeepsEqualPaths) {
+  const char* names[] = {"/var/log/b", "/var/log/a", "/var/log/b", "/var/log/c"};
+  for (const char* name : names) {
+    Make(*m_logs, {{"CreationClassName", TCIMValue("QORXA_LinuxMessageLog")},
+                   {"Name", TCIMValue(name)}})
+        ->Commit(kNoOptions);
+  }
+  Make(*m_logs, {{"Name", TCIMValue("never committed")}});
+  const std::vector<std::string> expected = {"/var/log/b", "/var/log/a", "/var/log/b",
+                                             "/var/log/c"};
+  EXPECT_EQ(Names(Enumerate(*m_logs)), expected);
+  EXPECT_EQ(Names(m_namespace->GetCommitted("QORXA_LinuxMessageLog")), expected);
+  const auto all = Enumerate(*m_logs);
+  EXPECT_EQ(all[0]->GetReference(kNoOptions), all[2]->GetReference(kNoOptions));
+  EXPECT_NE(all[0], all[2]);
+}
+
+TEST_F(RepositoryTest, CommitOrderIsKeptAcrossClassesAndASecondCommitIsIgnored) {
+  auto first = Make(*m_logs, {{"Name", TCIMValue("1")}});
+  first->Commit(kNoOptions);
+  Make(*m_records, {{"Name", TCIMValue("2")}})->Commit(kNoOptions);
+  Make(*m_logs, {{"Name", TCIMValue("3")}})->Commit(kNoOptions);
+  first->Commit(kNoOptions);
+  EXPECT_EQ(Names(m_namespace->GetAllCommitted()), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Names(Enumerate(*m_logs)), (std::vector<std::string>{"1", "3"}));
+  EXPECT_TRUE(m_namespace->GetCommitted("QORXA_Unknown").empty());
+}
+
+TEST_F(RepositoryTest, EnumerationStopsWhenTheCallbackSaysSoAndSkipsItsOwnCommits) {
+  for (const char* name : {"1", "2", "3"}) {
+    Make(*m_logs, {{"Name", TCIMValue(name)}})->Commit(kNoOptions);
+  }
+  std::vector<std::string> seen;
+  m_logs->EnumerateInstances(
+      [&](const std::shared_ptr<ICIMInstance>& instance) {
+        seen.push_back(GetInstanceProperties(*instance).front().second.ToString());
+        Make(*m_logs, {{"Name", TCIMValue("added")}})->Commit(kNoOptions);
+        return seen.size() < 2;
+      },
+      0, kNoOptions);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(m_namespace->GetCommitted("QORXA_LinuxMessageLog").size(), 5u);
+}
+
+TEST_F(RepositoryTest, PropertiesKeepFirstSetOrderAndReplaceInPlace) {
+  auto instance = Make(*m_logs, {});
+  instance->SetPropertyValue("Name", TCIMValue("old"), kNoOptions);
+  instance->SetPropertyValue("Caption", TCIMValue("c"), kNoOptions);
+  instance->SetPropertyValue("Name", TCIMValue("new"), kNoOptions);
+  const auto& properties = GetInstanceProperties(*instance);
+  ASSERT_EQ(properties.size(), 2u);
+  EXPECT_EQ(properties[0].first, "Name");
+  EXPECT_EQ(properties[0].second, TCIMValue("new"));
+  EXPECT_EQ(properties[1].first, "Caption");
+  EXPECT_EQ(GetInstanceClassName(*instance), "QORXA_LinuxMessageLog");
+
+  auto name = instance->GetProperty("Name", kNoOptions);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->GetName(), "Name");
+  EXPECT_EQ(name->GetValue(), TCIMValue("new"));
+  auto unset = instance->GetProperty("Description", kNoOptions);
+  ASSERT_TRUE(unset);
+  EXPECT_TRUE(unset->GetValue().IsNull());
+  EXPECT_EQ(instance->GetClass(kNoOptions), m_logs);
+}
+
+TEST_F(RepositoryTest, ReferenceIsBuiltFromTheClassKeysOnly) {
+  TCIMDateTime when;
+  when.Set(2024, 1, 5, 14, 3, 27, 0, 60);
+  auto record = Make(*m_records, {{"RecordID", TCIMValue("7")},
+                                  {"LogName", TCIMValue(R"(/var/log/"odd")")},
+                                  {"TimeWritten", TCIMValue(when)},
+                                  {"CreationClassName", TCIMValue("QORXA_LinuxEventLogRecord")}});
+  EXPECT_EQ(record->GetReference(kNoOptions).ToString(),
+            R"(root/cimv2:QORXA_LinuxEventLogRecord.CreationClassName="QORXA_LinuxEventLogRecord",)"
+            R"(LogCreationClassName="",LogName="/var/log/\"odd\"",RecordID="7")");
+
+  auto link =
+      m_namespace->GetClass("QORXA_RecordInEventLog", kNoOptions)->CreateInstance(kNoOptions);
+  link->SetPropertyValue("MessageLog", TCIMValue(TCIMReference("root/cimv2", "L", {})), kNoOptions);
+  EXPECT_EQ(link->GetReference(kNoOptions).ToString(),
+            R"(root/cimv2:QORXA_RecordInEventLog.LogRecord="",MessageLog="root/cimv2:L")");
+}
+
+TEST(RepositoryLifetime, InstancesOutliveTheirNamespace) {
+  std::shared_ptr<ICIMInstance> committed, loose;
+  {
+    auto nameSpace = CreateEventLogNamespace();
+    auto cls = nameSpace->GetClass("QORXA_LinuxMessageLog", kNoOptions);
+    committed = Make(*cls, {{"Name", TCIMValue("kept")}});
+    committed->Commit(kNoOptions);
+    loose = Make(*cls, {{"Name", TCIMValue("loose")}});
+  }
+  EXPECT_EQ(committed->GetClass(kNoOptions)->GetName(kNoOptions), "QORXA_LinuxMessageLog");
+  EXPECT_EQ(committed->GetReference(kNoOptions).ToString(),
+            R"(root/cimv2:QORXA_LinuxMessageLog.CreationClassName="",Name="kept")");
+  EXPECT_THROW(loose->Commit(kNoOptions), THVXException);
+  EXPECT_THROW(loose->GetClass(kNoOptions)->GetNamespace(kNoOptions), THVXException);
+}
+
+TEST(RepositoryClasses, AddingAClassAgainReplacesItsKeysAndKeepsItsInstances) {
+  TMemoryNamespace nameSpace("root/test");
+  auto cls = nameSpace.AddClass("T", {"B"});
+  auto instance = Make(*cls, {{"A", TCIMValue("a")}, {"B", TCIMValue("b")}});
+  instance->Commit(kNoOptions);
+  EXPECT_EQ(instance->GetReference(kNoOptions).ToString(), R"(root/test:T.B="b")");
+  EXPECT_EQ(nameSpace.AddClass("T", {"B", "A"}), cls);
+  EXPECT_EQ(instance->GetReference(kNoOptions).ToString(), R"(root/test:T.A="a",B="b")");
+  EXPECT_EQ(nameSpace.GetCommitted("T").size(), 1u);
+}
+
+}  // namespace
