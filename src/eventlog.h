@@ -13,6 +13,9 @@ class TLog;
 
 namespace NQORHVX20 {
 
+// Exported for the host, 0 at load; the plug-in itself neither reads nor writes it.
+HVX_API extern int gStarted;
+
 // Bases in this order: IPluginCallbacks first (so the object and that view share an address),
 // IPluginBasicQueryCallbacks second, and the host's info-handle setter last.
 class TEventLogCallbacks : public IPluginCallbacks,

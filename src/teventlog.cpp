@@ -1,0 +1,271 @@
+// TEventLog: the collector of the event-log classes. It reads the syslog configuration,
+// derives the log files from it and turns them into message-log and record property maps,
+// from which the collector base makes the instances.
+#include "teventlog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include <boost/lexical_cast.hpp>
+
+using NQORHVX20::ICIMClass;
+using NQORHVX20::TCIMValue;
+using NQORHVX20::THVXException;
+using NQORHVX20::TOSSpecific;
+using NQORHVX20::TPluginManagerProvider;
+
+namespace {
+
+const char kMessageLogClass[] = "QORXA_LinuxMessageLog";
+const char kRecordClass[] = "QORXA_LinuxEventLogRecord";
+const char kAssociationClass[] = "QORXA_RecordInEventLog";
+
+const char kSyslogConf[] = "/etc/syslog.conf";
+
+// Well-known logs, added after the configured ones when the configuration does not name them.
+const char* const kDefaultLogFiles[] = {
+    "/var/log/boot.log",
+    "/var/log/cron",
+    "/var/log/secure",
+    "/var/log/messages",
+};
+
+const uint64_t kDefaultRecordCap = 1024;
+const char kRecordCapVariable[] = "HVX_EVENTLOG_MAX";
+
+// White space allowed around the number in the record cap variable.
+const char kCapSpace[] = " \t\r\n";
+
+// Adds the value unless it is null; an entry already present under the name is kept.
+void SetProperty(PropertyMap& map, const std::string& name, const TCIMValue& value) {
+  if (value.IsNull()) return;
+  map.insert(std::make_pair(name, value));
+}
+
+// A line continues its rule on the next line when its last character other than blanks and
+// tabs is a backslash, as syslog daemons read it. Then the backslash and what follows it are
+// cut from `line` and true is returned; otherwise `line` stays as it is.
+bool CutContinuation(std::string& line) {
+  const std::string::size_type last = line.find_last_not_of(" \t");
+  if (last == std::string::npos || line[last] != '\\') return false;
+  line.erase(last);
+  return true;
+}
+
+// The record cap text is a decimal number with optional white space around it; signs,
+// other characters and numbers beyond 64 bits do not convert.
+bool ParseRecordCap(const std::string& text, uint64_t* cap) {
+  const std::string::size_type begin = text.find_first_not_of(kCapSpace);
+  if (begin == std::string::npos) return false;
+  const std::string::size_type end = text.find_last_not_of(kCapSpace);
+  const std::string digits = text.substr(begin, end - begin + 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  try {
+    *cap = boost::lexical_cast<uint64_t>(digits);
+  } catch (const boost::bad_lexical_cast&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEventLog::TEventLog(std::shared_ptr<ICIMClass> cimClass) : TLog(std::move(cimClass)) {}
+
+TEventLog::TEventLog(std::shared_ptr<ICIMClass> cimClass, TPluginManagerProvider* provider)
+    : TLog(std::move(cimClass), provider) {}
+
+TEventLog::~TEventLog() = default;
+
+// A host failure while one instance is generated costs only that instance; every other
+// exception leaves the collector for the dispatcher to contain.
+bool TEventLog::GetCIMInstances(std::string className) {
+  bool created = false;
+  if (className == kMessageLogClass || className == kRecordClass) {
+    const TRecordList records = GetLogInfo();
+    for (const PropertyMap& properties : records) {
+      try {
+        GenerateCIMInstance(properties, className);
+        created = true;
+      } catch (const THVXException& error) {
+        WriteStatus("Eventlog encountered an error" + std::string(9, '\t') +
+                    "generating CIM instances for " + className +
+                    " Error Code: " + error.GetMessage());
+      }
+    }
+  }
+  if (className == kAssociationClass) created = MakeAssociation(className);
+  WriteDebug("Exiting TEventLog::GetCIMInstances routine");
+  return created;
+}
+
+// Builds the whole record list before any instance is made. A configuration that cannot be
+// read, is empty, or names no usable log gives an empty list.
+TRecordList TEventLog::GetLogInfo() {
+  WriteDebug("Entering TEventLog::GetLogInfo routine");
+  TRecordList result;
+
+  std::string configText;
+  try {
+    if (TOSSpecific::FileExists(kSyslogConf)) configText = TOSSpecific::CaptureFile(kSyslogConf);
+  } catch (const THVXException&) {
+    return result;
+  }
+  if (configText.empty()) {
+    WriteStatus("Log configuration file empty");
+    return result;
+  }
+
+  const std::vector<std::string> files = GetLogEntryInfo(configText);
+  if (files.empty()) {
+    WriteStatus("No log filenames found");
+    return result;
+  }
+
+  // The branch follows the collector's own class, which the dispatcher made it for.
+  ICIMClass* cimClass = GetCIMClass();
+  if (!HVX_HANDLE_OK(cimClass)) return result;
+  const std::string className = cimClass->GetName(PropertyMap());
+  if (className == kMessageLogClass) {
+    GetMessageLogProperties(files, &result);
+  } else {
+    // The logrotate configuration is read before the cap, so its messages come first.
+    {
+      TLogRotate logRotate(GetInfoHandle());
+      m_rotationRecords = logRotate.GetLogrotateConfigData(files);
+    }
+    const char* capText = std::getenv(kRecordCapVariable);
+    const std::string capValue = capText != nullptr ? capText : "";
+    m_recordCap = kDefaultRecordCap;
+    if (!capValue.empty() && !ParseRecordCap(capValue, &m_recordCap)) {
+      WriteStatus("Eventlog: Could not get integer conversion for MAX_LOGENTRIES string.");
+      m_recordCap = kDefaultRecordCap;
+    }
+    if (m_recordCap == 0) m_recordCap = kDefaultRecordCap;
+    for (const std::string& file : files) {
+      m_currentInstance.clear();
+      GetLogRecordProperties(file, &result);
+    }
+  }
+
+  WriteDebug("Exiting TEventLog::GetLogInfo routine");
+  return result;
+}
+
+// The log files are the plain, existing local files that the rules name, in the order of
+// their lines (twice if named twice), then the existing default logs not named. A rule may
+// be continued over several lines with a final backslash, and the last line counts without
+// a final line feed.
+std::vector<std::string> TEventLog::GetLogEntryInfo(std::string configText) {
+  WriteDebug("Entering TEventLog::GetLogEntryInfo routine");
+  if (!configText.empty() && configText.back() != '\n') configText.push_back('\n');
+  std::vector<std::string> lines = MultiStringTok(configText, "\n");
+
+  std::vector<std::string> result;
+  auto examineRule = [this, &result](std::string rule) {
+    std::vector<std::string> parts = MultiStringFirstTok(rule, " ");
+    if (parts.size() < 2) parts = MultiStringFirstTok(rule, "\t");
+    if (parts.size() < 2) return;
+    std::string candidate = ExtractString(parts[1].c_str());
+    // A leading "-" marks a file written without sync; the file is named after it.
+    if (!candidate.empty() && candidate[0] == '-') candidate.erase(0, 1);
+    if (ValidFile(candidate)) result.push_back(candidate);
+  };
+
+  std::string rule;
+  bool continued = false;
+  for (const std::string& line : lines) {
+    // A comment starts no rule; inside a continued rule every line is part of it.
+    if (!continued && CommentedCode(line.c_str())) continue;
+    std::string piece = continued ? ExtractString(line.c_str()) : line;
+    const bool continues = CutContinuation(piece);
+    rule = continued ? rule + piece : piece;
+    continued = continues;
+    if (!continued) examineRule(rule);
+  }
+  // A continuation on the last line has nothing to join; the rule stands as it is.
+  if (continued) examineRule(rule);
+
+  const std::vector<std::string> configured = result;
+  for (const char* defaultFile : kDefaultLogFiles) {
+    if (std::find(configured.begin(), configured.end(), defaultFile) != configured.end()) continue;
+    if (ValidFile(defaultFile)) result.push_back(defaultFile);
+  }
+
+  WriteDebug("Exiting TEventLog::GetLogEntryInfo routine");
+  return result;
+}
+
+// Log text relies on the piece after the last delimiter being dropped: a line still being
+// written is no record.
+std::vector<std::string> TEventLog::MultiStringTok(std::string& text, const char* delimiters) {
+  std::vector<std::string> tokens;
+  if (delimiters == nullptr) return tokens;
+  std::string::size_type start = 0;
+  for (;;) {
+    const std::string::size_type end = text.find_first_of(delimiters, start);
+    if (end == std::string::npos) break;
+    if (end > start) tokens.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return tokens;
+}
+
+// A lone word without a following delimiter yields nothing; the rest after the first
+// token's delimiter is returned unchanged, further delimiters included.
+std::vector<std::string> TEventLog::MultiStringFirstTok(std::string& text,
+                                                        const char* delimiters) {
+  std::vector<std::string> tokens;
+  if (delimiters == nullptr) return tokens;
+  const std::string::size_type begin = text.find_first_not_of(delimiters);
+  if (begin == std::string::npos) return tokens;
+  const std::string::size_type end = text.find_first_of(delimiters, begin);
+  if (end == std::string::npos) return tokens;
+  tokens.push_back(text.substr(begin, end - begin));
+  if (end + 1 < text.size()) tokens.push_back(text.substr(end + 1));
+  return tokens;
+}
+
+// Only leading blanks and tabs go; everything from the first other character on stays.
+std::string TEventLog::ExtractString(const char* text) {
+  if (text == nullptr) return std::string();
+  while (*text == ' ' || *text == '\t') ++text;
+  return std::string(text);
+}
+
+// A line of blanks and tabs only is no comment.
+bool TEventLog::CommentedCode(const char* line) {
+  if (line == nullptr) return false;
+  while (*line == ' ' || *line == '\t') ++line;
+  return *line == '#';
+}
+
+// Accepts the path only when it is no wildcard, device or remote host, names a directory,
+// and is an existing regular file, tested exactly as spelled.
+bool TEventLog::ValidFile(std::string path) {
+  if (path.find('*') != std::string::npos) return false;
+  if (path.compare(0, 5, "/dev/") == 0) return false;
+  if (path.find('@') != std::string::npos) return false;
+  if (path.find('/') == std::string::npos) return false;
+  return TOSSpecific::FileExists(path);
+}
+
+// One map per path, in list order, with the two properties by which associations find the
+// log again; the list is only appended to.
+void TEventLog::GetMessageLogProperties(std::vector<std::string> files, TRecordList* records) {
+  for (const std::string& file : files) {
+    m_currentInstance.clear();
+    SetProperty(m_currentInstance, "Name", TCIMValue(file));
+    SetProperty(m_currentInstance, "CreationClassName", TCIMValue(kMessageLogClass));
+    records->push_back(m_currentInstance);
+  }
+}
+
+// STUB, to be completed with the record collection: makes no record yet.
+int TEventLog::GetLogRecordProperties(std::string /*logFile*/, TRecordList* /*records*/) {
+  return 0;
+}
+
+// STUB, to be completed with the record-in-log associations: makes no association yet.
+bool TEventLog::MakeAssociation(std::string /*className*/) { return false; }

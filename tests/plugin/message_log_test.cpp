@@ -1,0 +1,220 @@
+// The event log collector serving the message-log class: the driver's messages and early
+// ends, one instance per log file, and a host failure costing one instance only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hostkit.h"
+#include "teventlog.h"
+
+namespace {
+
+using hvxkit::THostKit;
+using hvxkit::TTempTree;
+using Strings = std::vector<std::string>;
+
+const char kMessageLog[] = "QORXA_LinuxMessageLog";
+const char kRecord[] = "QORXA_LinuxEventLogRecord";
+
+Strings CommittedNames(const THostKit& kit) {
+  Strings names;
+  for (const auto& instance : kit.Committed(kMessageLog)) {
+    names.push_back(THostKit::Property(*instance, "Name"));
+  }
+  return names;
+}
+
+// A tree whose syslog configuration names three existing logs, and none of the defaults.
+void WriteThreeLogs(const TTempTree& tree) {
+  tree.Write("/etc/syslog.conf",
+             "# three logs\n*.info /var/log/a\nmail.* -/var/log/b\nauth.*\t/var/log/c\n");
+  for (const char* log : {"/var/log/a", "/var/log/b", "/var/log/c"}) tree.Write(log, "x\n");
+}
+
+TEST(MessageLogTest, OneInstancePerLogFileInListOrder) {
+  TTempTree tree;
+  tree.Write("/etc/syslog.conf", "*.info /var/log/messages\nauthpriv.* /var/log/secure\n");
+  tree.Write("/var/log/messages", "x\n");
+  tree.Write("/var/log/secure", "x\n");
+  THostKit kit;
+  kit.SetRoot(tree.Path());
+  TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+
+  EXPECT_TRUE(collector.GetCIMInstances(kMessageLog));
+
+  const auto committed = kit.Committed(kMessageLog);
+  ASSERT_EQ(committed.size(), 2u);
+  using Properties = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(THostKit::Properties(*committed[0]),
+            (Properties{{"CreationClassName", kMessageLog}, {"Name", "/var/log/messages"}}));
+  EXPECT_EQ(THostKit::Properties(*committed[1]),
+            (Properties{{"CreationClassName", kMessageLog}, {"Name", "/var/log/secure"}}));
+  const std::string generating =
+      "TLog::generateCIMInstance - Generating CIM instance for class QORXA_LinuxMessageLog.";
+  EXPECT_EQ(kit.Messages(), (Strings{"Entering TEventLog::GetLogInfo routine",
+                                     "Entering TEventLog::GetLogEntryInfo routine",
+                                     "Exiting TEventLog::GetLogEntryInfo routine",
+                                     "Exiting TEventLog::GetLogInfo routine", generating,
+                                     generating, "Exiting TEventLog::GetCIMInstances routine"}));
+}
+
+TEST(MessageLogTest, NoUsableConfigurationGeneratesNothing) {
+  const struct {
+    const char* name;
+    bool writeConfig;
+    std::string config;
+    Strings messages;
+  } cases[] = {
+      {"no configuration file", false, "",
+       {"Entering TEventLog::GetLogInfo routine", "Log configuration file empty",
+        "Exiting TEventLog::GetCIMInstances routine"}},
+      {"empty configuration file", true, "",
+       {"Entering TEventLog::GetLogInfo routine", "Log configuration file empty",
+        "Exiting TEventLog::GetCIMInstances routine"}},
+      {"no existing log", true, "*.* /var/log/missing\n",
+       {"Entering TEventLog::GetLogInfo routine", "Entering TEventLog::GetLogEntryInfo routine",
+        "Exiting TEventLog::GetLogEntryInfo routine", "No log filenames found",
+        "Exiting TEventLog::GetCIMInstances routine"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempTree tree;
+    tree.MakeDir("/etc");
+    if (c.writeConfig) tree.Write("/etc/syslog.conf", c.config);
+    THostKit kit;
+    kit.SetRoot(tree.Path());
+    TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+    EXPECT_FALSE(collector.GetCIMInstances(kMessageLog));
+    EXPECT_EQ(kit.Messages(), c.messages);
+    EXPECT_EQ(kit.CountCalls("ICIMClass::CreateInstance"), 0u);
+  }
+}
+
+TEST(MessageLogTest, HostFailureReadingTheConfigurationIsSilent) {
+  TTempTree tree;
+  WriteThreeLogs(tree);
+  THostKit kit;
+  kit.SetRoot(tree.Path());
+  kit.FailCall("TOSSpecific::CaptureFile", "/etc/syslog.conf", "read error");
+  TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+  EXPECT_FALSE(collector.GetCIMInstances(kMessageLog));
+  EXPECT_EQ(kit.Messages(), (Strings{"Entering TEventLog::GetLogInfo routine",
+                                     "Exiting TEventLog::GetCIMInstances routine"}));
+  EXPECT_TRUE(kit.Committed(kMessageLog).empty());
+}
+
+TEST(MessageLogTest, UnservedClassNameReadsNothing) {
+  for (const std::string className : {"qorxa_linuxmessagelog", "QORXA_LinuxMessageLogs", ""}) {
+    SCOPED_TRACE(className);
+    THostKit kit;
+    TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+    EXPECT_FALSE(collector.GetCIMInstances(className));
+    EXPECT_EQ(kit.Messages(), (Strings{"Exiting TEventLog::GetCIMInstances routine"}));
+    EXPECT_TRUE(kit.Calls().empty());
+  }
+}
+
+TEST(MessageLogTest, HostFailureGeneratingOneInstanceCostsOnlyThatOne) {
+  // Find the second commit's call number in an undisturbed run, then fail exactly that call.
+  std::size_t secondCommit = 0;
+  {
+    TTempTree tree;
+    WriteThreeLogs(tree);
+    THostKit kit;
+    kit.SetRoot(tree.Path());
+    TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+    ASSERT_TRUE(collector.GetCIMInstances(kMessageLog));
+    ASSERT_EQ(CommittedNames(kit), (Strings{"/var/log/a", "/var/log/b", "/var/log/c"}));
+    std::size_t commits = 0;
+    for (std::size_t i = 0; i < kit.Calls().size() && secondCommit == 0; ++i) {
+      if (kit.Calls()[i].operation == "ICIMInstance::Commit" && ++commits == 2) {
+        secondCommit = i + 1;
+      }
+    }
+    ASSERT_NE(secondCommit, 0u);
+  }
+  TTempTree tree;
+  WriteThreeLogs(tree);
+  THostKit kit;
+  kit.SetRoot(tree.Path());
+  kit.FailNthCall(secondCommit, "repository full");
+  TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+
+  EXPECT_TRUE(collector.GetCIMInstances(kMessageLog));
+
+  EXPECT_EQ(CommittedNames(kit), (Strings{"/var/log/a", "/var/log/c"}));
+  EXPECT_EQ(kit.Messages(2),
+            (Strings{"Eventlog encountered an error\t\t\t\t\t\t\t\t\tgenerating CIM instances for "
+                     "QORXA_LinuxMessageLog Error Code: repository full"}));
+  EXPECT_EQ(kit.Messages().back(), "Exiting TEventLog::GetCIMInstances routine");
+}
+
+TEST(MessageLogTest, CollectorsWithoutAnInfoHandleAreSilent) {
+  TTempTree tree;
+  WriteThreeLogs(tree);
+  THostKit kit;
+  kit.SetRoot(tree.Path());
+  TEventLog collector(kit.Class(kMessageLog));
+  EXPECT_TRUE(collector.GetCIMInstances());
+  EXPECT_EQ(CommittedNames(kit), (Strings{"/var/log/a", "/var/log/b", "/var/log/c"}));
+  EXPECT_TRUE(kit.Logs().empty());
+}
+
+TEST(MessageLogTest, MessageLogPropertiesAppendOneMapPerPath) {
+  THostKit kit;
+  TEventLog collector(kit.Class(kMessageLog));
+  TRecordList records(1);
+  collector.GetMessageLogProperties({"/var/log/x", "/var/log/x", "/var/log/y"}, &records);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_TRUE(records[0].empty());
+  const PropertyMap x = {{"CreationClassName", NQORHVX20::TCIMValue(kMessageLog)},
+                         {"Name", NQORHVX20::TCIMValue("/var/log/x")}};
+  EXPECT_EQ(records[1], x);
+  EXPECT_EQ(records[2], x);
+  EXPECT_EQ(records[3].at("Name").ToString(), "/var/log/y");
+  EXPECT_EQ(records[3].size(), 2u);
+}
+
+// The record branch reads the cap from HVX_EVENTLOG_MAX and reports text that is no number.
+TEST(RecordCapTest, CapTextThatDoesNotConvertIsReported) {
+  const struct {
+    const char* value;  // nullptr: unset
+    bool reported;
+  } cases[] = {
+      {nullptr, false}, {"", false},     {"0", false},    {"5", false},
+      {" 12 ", false},  {"\t7\n", false}, {"ten", true},  {"-1", true},
+      {"+3", true},     {"1 2", true},    {" ", true},
+      {"18446744073709551615", false},    {"18446744073709551616", true},
+  };
+  TTempTree tree;
+  tree.Write("/etc/syslog.conf", "*.* /var/log/a\n");
+  tree.Write("/var/log/a", "x\n");
+  const char* saved = std::getenv("HVX_EVENTLOG_MAX");
+  const std::string savedValue = saved ? saved : "";
+  const std::string message =
+      "Eventlog: Could not get integer conversion for MAX_LOGENTRIES string.";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value) {
+      setenv("HVX_EVENTLOG_MAX", c.value, 1);
+    } else {
+      unsetenv("HVX_EVENTLOG_MAX");
+    }
+    THostKit kit;
+    kit.SetRoot(tree.Path());
+    TEventLog collector(kit.Class(kRecord), kit.Provider());
+    collector.GetLogInfo();
+    const Strings status = kit.Messages(2);
+    EXPECT_EQ(std::count(status.begin(), status.end(), message), c.reported ? 1 : 0);
+  }
+  if (saved) {
+    setenv("HVX_EVENTLOG_MAX", savedValue.c_str(), 1);
+  } else {
+    unsetenv("HVX_EVENTLOG_MAX");
+  }
+}
+
+}  // namespace
