@@ -3,8 +3,12 @@
 // from which the collector base makes the instances.
 #include "teventlog.h"
 
+#include "newestlines.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <string_view>
 #include <utility>
 
 #include <boost/lexical_cast.hpp>
@@ -36,6 +40,16 @@ const char kRecordCapVariable[] = "HVX_EVENTLOG_MAX";
 
 // White space allowed around the number in the record cap variable.
 const char kCapSpace[] = " \t\r\n";
+
+// The text of an instance's property; empty when the property is missing or null.
+std::string PropertyText(NQORHVX20::ICIMInstance& instance, const char* name) {
+  std::shared_ptr<NQORHVX20::ICIMProperty> property = instance.GetProperty(name, PropertyMap());
+  if (!HVX_HANDLE_OK(property)) return std::string();
+  return property->GetValue().ToString();
+}
+
+// Severity of the message that tells that a log's older lines were left out.
+const int kTruncationSeverity = 100;
 
 // Adds the value unless it is null; an entry already present under the name is kept.
 void SetProperty(PropertyMap& map, const std::string& name, const TCIMValue& value) {
@@ -180,7 +194,11 @@ std::vector<std::string> TEventLog::GetLogEntryInfo(std::string configText) {
     if (!continued && CommentedCode(line.c_str())) continue;
     std::string piece = continued ? ExtractString(line.c_str()) : line;
     const bool continues = CutContinuation(piece);
-    rule = continued ? rule + piece : piece;
+    if (continued) {
+      rule += piece;
+    } else {
+      rule = std::move(piece);
+    }
     continued = continues;
     if (!continued) examineRule(rule);
   }
@@ -262,10 +280,136 @@ void TEventLog::GetMessageLogProperties(std::vector<std::string> files, TRecordL
   }
 }
 
-// STUB, to be completed with the record collection: makes no record yet.
-int TEventLog::GetLogRecordProperties(std::string /*logFile*/, TRecordList* /*records*/) {
+// The newest lines of the log, up to the cap, newest first: first those of the current text,
+// then, only while more are needed, those of the rotated files from the newest one on. The
+// result is the same as cutting the rotated texts (oldest first) and the current text joined
+// into one, but only the bytes of the kept lines are ever cut, and a rotated file is read only
+// when the newer texts hold no more lines than the cap.
+int TEventLog::GetLogRecordProperties(std::string logFile, TRecordList* records) {
+  WriteDebug("Entering TEventLog::GetLogRecordProperties routine");
+
+  std::string current;
+  try {
+    if (TOSSpecific::FileExists(logFile)) current = TOSSpecific::CaptureFile(logFile);
+  } catch (const THVXException&) {
+    WriteStatus("Could not read data from file " + logFile);
+    return 0;
+  }
+
+  TNewestLines newest(m_recordCap);
+  // The current text's unfinished last line is no record.
+  bool needOlder = newest.Take(current, false);
+  bool anyText = !current.empty();
+
+  // Kept alive until the records are built: the kept lines are views into them.
+  std::deque<std::string> rotatedTexts;
+  if (needOlder) {
+    const auto conf = std::find_if(
+        m_rotationRecords.begin(), m_rotationRecords.end(),
+        [&logFile](const sLogConf& record) { return record.logFile == logFile; });
+    if (conf != m_rotationRecords.end()) {
+      TLogRotate logRotate(GetInfoHandle());
+      logRotate.ReadRotatedLogDataNewestFirst(*conf, [&](std::string text) {
+        if (text.empty()) return true;
+        anyText = true;
+        rotatedTexts.push_back(std::move(text));
+        // Each rotated text is complete and ends in a line feed.
+        return newest.Take(rotatedTexts.back(), true);
+      });
+    }
+  }
+
+  if (!anyText) {
+    WriteStatus("Log File(s) may be empty: " + logFile);
+    return 0;
+  }
+
+  const std::vector<std::string_view>& lines = newest.Lines();
+  if (newest.Overflowed()) {
+    Write(logFile + " Log collection truncated after " + std::to_string(lines.size()) +
+              " entries",
+          static_cast<NQORHVX20::ILogger::EHVXLogSeverity>(kTruncationSeverity));
+  }
+
+  records->reserve(records->size() + lines.size());
+  for (const std::string_view line : lines) {
+    m_currentInstance.clear();
+    PropertyMap parsed = GetRecordProperties(std::string(line));
+    for (auto& entry : parsed) {
+      if (!entry.second.IsNull()) m_currentInstance.insert(std::move(entry));
+    }
+    if (m_currentInstance.empty()) continue;
+    SetProperty(m_currentInstance, "LogName", TCIMValue(logFile));
+    GetLogRecordKeyProperties();
+    records->push_back(m_currentInstance);
+  }
+
+  WriteDebug("Exiting TEventLog::GetLogRecordProperties routine");
   return 0;
 }
 
-// STUB, to be completed with the record-in-log associations: makes no association yet.
-bool TEventLog::MakeAssociation(std::string /*className*/) { return false; }
+// Ties each record that the host holds to the message log whose "Name" is the record's
+// "LogName". The last log found is remembered, so records of one log that follow one another
+// cost one search of the logs. A host failure while enumerating ends the run; one while
+// handling a record costs only that record's association.
+bool TEventLog::MakeAssociation(std::string className) {
+  using NQORHVX20::ICIMInstance;
+  using NQORHVX20::ICIMNamespace;
+  using NQORHVX20::TAddToVectorCallback;
+  using NQORHVX20::TCIMReference;
+
+  std::vector<std::shared_ptr<ICIMInstance>> logs;
+  std::vector<std::shared_ptr<ICIMInstance>> recordInstances;
+  try {
+    ICIMClass* cimClass = GetCIMClass();
+    if (!HVX_HANDLE_OK(cimClass)) return false;
+    std::shared_ptr<ICIMNamespace> nameSpace = cimClass->GetNamespace(PropertyMap());
+    if (!HVX_HANDLE_OK(nameSpace)) return false;
+    std::shared_ptr<ICIMClass> logClass = nameSpace->GetClass(kMessageLogClass, PropertyMap());
+    if (HVX_HANDLE_OK(logClass)) {
+      logClass->EnumerateInstances(TAddToVectorCallback<ICIMInstance>(logs), 0, PropertyMap());
+    }
+    std::shared_ptr<ICIMClass> recordClass = nameSpace->GetClass(kRecordClass, PropertyMap());
+    if (HVX_HANDLE_OK(recordClass)) {
+      recordClass->EnumerateInstances(TAddToVectorCallback<ICIMInstance>(recordInstances), 0,
+                                      PropertyMap());
+    }
+  } catch (const THVXException& error) {
+    WriteStatus("Eventlog association encountered an error" + std::string(7, '\t') +
+                " enumerating CIM instances for " + kMessageLogClass + " OR " + kRecordClass +
+                " Error Code: " + error.GetMessage());
+    return false;
+  }
+
+  bool created = false;
+  std::string rememberedName;
+  TCIMReference rememberedReference{std::shared_ptr<ICIMNamespace>(), PropertyMap()};
+  for (std::size_t index = 0; index < recordInstances.size(); ++index) {
+    const std::shared_ptr<ICIMInstance>& record = recordInstances[index];
+    try {
+      if (!HVX_HANDLE_OK(record)) continue;
+      const std::string logName = PropertyText(*record, "LogName");
+      if (logName.empty()) continue;
+      if (logName != rememberedName) {
+        bool found = false;
+        for (const std::shared_ptr<ICIMInstance>& log : logs) {
+          if (!HVX_HANDLE_OK(log) || PropertyText(*log, "Name") != logName) continue;
+          TCIMReference reference = log->GetReference(PropertyMap());
+          rememberedReference = std::move(reference);
+          rememberedName = logName;
+          found = true;
+          break;
+        }
+        if (!found) continue;
+      }
+      PropertyMap association;
+      SetProperty(association, "MessageLog", TCIMValue(rememberedReference));
+      SetProperty(association, "LogRecord", TCIMValue(record->GetReference(PropertyMap())));
+      GenerateCIMInstance(std::move(association), className);
+      created = true;
+    } catch (const THVXException&) {
+      // This record stays without association; the remembered log is still valid.
+    }
+  }
+  return created;
+}
