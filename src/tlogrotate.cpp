@@ -11,6 +11,7 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -191,6 +192,47 @@ std::string CaptureIfExists(const std::string& name) {
 // no such file exists. A compressed name that does not exist falls back to the name without
 // the compression extension, read as it stands: delaycompress leaves the newest rotated file
 // uncompressed. Host failures are written as Warnings and give an empty text.
+// Up to this rotate count every number is tried, as configured. Beyond it (a count of
+// millions or billions, which no real rotation keeps) one existence test per number would
+// stall the collection for hours, so only the numbers that the directory holds are tried.
+const uint32_t kExhaustiveRotateLimit = 1000;
+
+// The rotation numbers to try for a log, ascending: 1 to `rotate`, or, for a larger count,
+// those of the entries of the rotated files' directory named BASE.N or BASE.N.EXT (N without
+// leading zeros, at most `rotate`). The same files are found either way.
+std::vector<uint32_t> RotationNumbers(const sLogConf& conf, const std::string& base) {
+  std::vector<uint32_t> numbers;
+  if (conf.rotate <= kExhaustiveRotateLimit) {
+    for (uint32_t number = 1; number <= conf.rotate; ++number) numbers.push_back(number);
+    return numbers;
+  }
+  const std::size_t slash = base.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : base.substr(0, slash + 1);
+  const std::string prefix = (slash == std::string::npos ? base : base.substr(slash + 1)) + ".";
+  std::vector<std::string> entries;
+  try {
+    if (TOSSpecific::DirExists(dir)) entries = TOSSpecific::ListDir(dir);
+  } catch (const THVXException& error) {
+    WarnRotated(base, error);
+    return numbers;
+  }
+  const std::string compressedSuffix = "." + conf.compressExt;
+  for (const std::string& entry : entries) {
+    if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+    std::size_t end = prefix.size();
+    while (end < entry.size() && entry[end] >= '0' && entry[end] <= '9') ++end;
+    const std::string_view digits(entry.data() + prefix.size(), end - prefix.size());
+    if (digits.empty() || digits.front() == '0') continue;
+    const std::string_view rest(entry.data() + end, entry.size() - end);
+    if (!rest.empty() && !(conf.compress && rest == compressedSuffix)) continue;
+    uint32_t number = 0;
+    if (ToUint32(digits, &number) && number <= conf.rotate) numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 std::string ReadRotatedNumber(const sLogConf& conf, const std::string& base, uint32_t number) {
   const std::string name = base + "." + std::to_string(number);
   std::string text;
@@ -438,8 +480,9 @@ std::string TLogRotate::ReadRotatedLogData(sLogConf conf) {
   Log(ILogger::eDebug, "Entering TLogRotate::ReadRotatedLogData routine");
   const std::string base = RotationBase(conf);
   std::string result;
-  for (uint32_t number = conf.rotate; number >= 1; --number) {
-    std::string text = ReadRotatedNumber(conf, base, number);
+  const std::vector<uint32_t> numbers = RotationNumbers(conf, base);
+  for (auto number = numbers.rbegin(); number != numbers.rend(); ++number) {
+    std::string text = ReadRotatedNumber(conf, base, *number);
     if (result.empty()) {
       result = std::move(text);
     } else {
@@ -454,8 +497,8 @@ void TLogRotate::ReadRotatedLogDataNewestFirst(
     const sLogConf& conf, const std::function<bool(std::string text)>& take) {
   Log(ILogger::eDebug, "Entering TLogRotate::ReadRotatedLogData routine");
   const std::string base = RotationBase(conf);
-  for (uint64_t number = 1; number <= conf.rotate; ++number) {
-    std::string text = ReadRotatedNumber(conf, base, static_cast<uint32_t>(number));
+  for (const uint32_t number : RotationNumbers(conf, base)) {
+    std::string text = ReadRotatedNumber(conf, base, number);
     if (!text.empty() && !take(std::move(text))) break;
   }
   Log(ILogger::eDebug, "Exiting TLogRotate::ReadRotatedLogData routine");

@@ -183,6 +183,16 @@ TEST(LogrotateRotatedData, JoinsTheRotatedTextsOldestFirst) {
        {{"var/log/messages.1.", "dot\n", kGzip}},
        "dot\n"},
       {"rotate 0 reads nothing", "rotate=0", {{"var/log/messages.1", "one\n"}}, ""},
+      {"a huge rotate count tries the numbers that the directory holds",
+       "rotate=4294967295 compress=1",
+       {{"var/log/messages.10", "ten\n"},
+        {"var/log/messages.7.gz", "seven\n", kGzip},
+        {"var/log/messages.2.gz", "two\n", kGzip},
+        {"var/log/messages.1", "one\n"},
+        {"var/log/messages.01.gz", "leading zero\n", kGzip},
+        {"var/log/messages.3.gz.bak", "other suffix\n", kGzip},
+        {"var/log/messages.x.gz", "no number\n", kGzip}},
+       "ten\nseven\ntwo\none\n"},
   };
   for (const TRotatedCase& c : cases) {
     SCOPED_TRACE(c.name);
