@@ -42,3 +42,14 @@ test: test-release test-asan
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+.PHONY: package install-check
+
+# The Debian package, written into $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs into a temporary prefix, builds a consumer project against it and runs the host
+# from the unpacked Debian package.
+install-check: build
+	scripts/check-install $(BUILD) $(CURDIR)
