@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "syslogparse.h"
 #include "tlog.h"
 #include "tlogrotate.h"
 
@@ -47,4 +48,7 @@ class TEventLog : public TLog {
   PropertyMap m_currentInstance;
   uint64_t m_recordCap = 1024;
   std::vector<sLogConf> m_rotationRecords;
+  // "Today" and the zone lookups for the time stamps of this collector's run, taken at the
+  // first time stamp.
+  TSyslogClock m_clock;
 };
