@@ -1,0 +1,373 @@
+// TOSSpecific: file and process access on the real file system, below the host's root.
+//
+// Every operation reports itself to the host-call observer first, with the path or command as
+// the plug-in spelled it, so that the test kit can record it or inject a failure before any
+// system call is made. Paths in exception messages are also the plug-in's own spelling, so
+// that messages do not depend on where a test or demo tree happens to live.
+
+#include "host/osspecific.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/hvxexception.h"
+#include "hostcontrol.h"
+
+extern char** environ;
+
+namespace NQORHVX20 {
+
+namespace {
+
+// Buffers at least this large are advised for transparent huge pages: first-touch page
+// faults on 4 KiB pages dominate the cost of reading a large file into fresh memory.
+constexpr std::size_t kHugePageAdviceMin = std::size_t{8} << 20;
+constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+// Read size for streams of unknown length (command output, /proc files); matches the pipe
+// capacity asked for below.
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+// Requested pipe capacity for command output; fewer, larger reads. Failure is harmless.
+constexpr int kPipeCapacity = 1 << 20;
+
+std::string& RootStorage() {
+  static std::string root = "/";
+  return root;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Gives the buffer room for `bytes` in all, as a host failure when memory runs out, so that
+// callers that contain THVXException also contain an impossible size.
+void Reserve(std::string& buffer, std::size_t bytes, const std::string& what) {
+  try {
+    buffer.reserve(bytes);
+  } catch (const std::exception&) {
+    throw THVXException("cannot read " + what + ": not enough memory for " +
+                        std::to_string(bytes) + " bytes");
+  }
+}
+
+// The path below the root: the root joined with the path without its leading slashes, so
+// that absolute and relative paths alike land inside the root.
+std::string MapPath(const std::string& path) {
+  const std::string& root = RootStorage();
+  std::size_t start = path.find_first_not_of('/');
+  if (start == std::string::npos) return root;
+  std::string mapped;
+  mapped.reserve(root.size() + 1 + path.size() - start);
+  mapped = root;
+  if (mapped.back() != '/') mapped.push_back('/');
+  mapped.append(path, start, std::string::npos);
+  return mapped;
+}
+
+bool StatMapped(const std::string& path, struct stat& st) {
+  if (path.empty()) return false;
+  return ::stat(MapPath(path).c_str(), &st) == 0;
+}
+
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : m_fd(fd) {}
+  ~TFd() { Close(); }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return m_fd; }
+  void Reset(int fd) {
+    Close();
+    m_fd = fd;
+  }
+  void Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd;
+};
+
+const char* FileTypeText(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Advises the whole 2 MiB pages inside the string's storage for huge pages, before they are
+// first touched. Only an optimisation: failure is ignored.
+void AdviseHugePages(std::string& buffer) {
+#ifdef MADV_HUGEPAGE
+  if (buffer.capacity() < kHugePageAdviceMin) return;
+  auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+  std::uintptr_t end = begin + buffer.capacity();
+  std::uintptr_t alignedBegin = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
+  std::uintptr_t alignedEnd = end & ~(kHugePageSize - 1);
+  if (alignedEnd > alignedBegin) {
+    ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+  }
+#else
+  (void)buffer;
+#endif
+}
+
+[[noreturn]] void ThrowReadError(int error, const std::string& what) {
+  throw THVXException("cannot read " + what + ": " + ErrnoText(error));
+}
+
+[[noreturn]] void ThrowRunError(int error, const std::string& command) {
+  throw THVXException("cannot run " + command + ": " + ErrnoText(error));
+}
+
+// Appends everything left to read from fd to `buffer`. Reads go through one reused chunk and
+// the buffer grows geometrically by reservation only, so that no byte of fresh memory is
+// touched that does not receive data: on a stream of unknown length, zero-filling the room
+// ahead costs more than the copy it saves.
+void AppendToEnd(int fd, std::string& buffer, const std::string& what) {
+  std::unique_ptr<char[]> chunk(new char[kReadChunk]);
+  for (;;) {
+    ssize_t got = ::read(fd, chunk.get(), kReadChunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowReadError(errno, what);
+    }
+    if (got == 0) return;
+    std::size_t needed = buffer.size() + static_cast<std::size_t>(got);
+    if (needed > buffer.capacity()) {
+      Reserve(buffer, std::max({needed, buffer.capacity() * 2, kReadChunk}), what);
+      AdviseHugePages(buffer);
+    }
+    buffer.append(chunk.get(), static_cast<std::size_t>(got));
+  }
+}
+
+// Reads a regular file whose size fstat gave as `expected` straight into one buffer of that
+// size, then on to the end of file should the file have grown meanwhile; a file that shrank
+// yields what it still held.
+std::string ReadRegularFile(int fd, std::size_t expected, const std::string& path) {
+  std::string buffer;
+  if (expected == 0) {
+    // Size unknown (e.g. /proc files report 0).
+    AppendToEnd(fd, buffer, path);
+    return buffer;
+  }
+  // One byte of room beyond the size: only a file that grew meanwhile fills it completely.
+  Reserve(buffer, expected + 1, path);
+  AdviseHugePages(buffer);
+  buffer.resize(expected + 1);
+  std::size_t used = 0;
+  while (used < buffer.size()) {
+    ssize_t got = ::read(fd, &buffer[used], buffer.size() - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowReadError(errno, path);
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  bool grew = used == buffer.size();
+  buffer.resize(used);
+  if (grew) AppendToEnd(fd, buffer, path);
+  return buffer;
+}
+
+// Moves a descriptor that landed on 0, 1 or 2 (the caller's standard streams were closed)
+// above them, so that redirecting the child's standard streams cannot clobber it.
+int AboveStandardStreams(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int error = errno;
+  ::close(fd);
+  if (moved < 0) errno = error;
+  return moved;
+}
+
+class TSpawnAttributes {
+ public:
+  TSpawnAttributes() {
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+  }
+  ~TSpawnAttributes() {
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+  }
+  TSpawnAttributes(const TSpawnAttributes&) = delete;
+  TSpawnAttributes& operator=(const TSpawnAttributes&) = delete;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+};
+
+// Waits for the child, whatever signals interrupt the wait. The exit status is not used: a
+// command that fails still yields what it wrote.
+void Reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void TOSSpecific::SetRoot(std::string root) {
+  if (root.empty()) root = "/";
+  if (root.front() != '/') {
+    // A relative root is fixed against the current directory now, so that a later change of
+    // directory does not move it.
+    std::vector<char> cwd(4096);
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+      int error = errno;
+      if (error != ERANGE) {
+        throw THVXException("cannot resolve root " + root + ": " + ErrnoText(error));
+      }
+      cwd.resize(cwd.size() * 2);
+    }
+    std::string base = cwd.data();
+    if (base.back() != '/') base.push_back('/');
+    root = base + root;
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  RootStorage() = std::move(root);
+}
+
+const std::string& TOSSpecific::GetRoot() { return RootStorage(); }
+
+bool TOSSpecific::FileExists(std::string path) {
+  NotifyHostCall("TOSSpecific::FileExists", path);
+  struct stat st;
+  return StatMapped(path, st) && S_ISREG(st.st_mode);
+}
+
+bool TOSSpecific::DirExists(std::string path) {
+  NotifyHostCall("TOSSpecific::DirExists", path);
+  struct stat st;
+  return StatMapped(path, st) && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> TOSSpecific::ListDir(std::string path) {
+  NotifyHostCall("TOSSpecific::ListDir", path);
+  if (path.empty()) throw THVXException("cannot list directory \"\": empty path");
+  int fd = ::open(MapPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    throw THVXException("cannot list directory " + path + ": " + ErrnoText(error));
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    int error = errno;
+    ::close(fd);
+    throw THVXException("cannot list directory " + path + ": " + ErrnoText(error));
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      int error = errno;
+      if (error == 0) break;
+      ::closedir(dir);
+      throw THVXException("cannot list directory " + path + ": " + ErrnoText(error));
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  // std::string's ordering compares as unsigned bytes (char_traits<char>::compare uses
+  // memcmp), which is the byte order the listing promises.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TOSSpecific::CaptureFile(std::string path) {
+  NotifyHostCall("TOSSpecific::CaptureFile", path);
+  if (path.empty()) throw THVXException("cannot read \"\": empty path");
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; the type check below then refuses it.
+  TFd fd(::open(MapPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) ThrowReadError(errno, path);
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0) ThrowReadError(errno, path);
+  if (!S_ISREG(st.st_mode)) {
+    throw THVXException("cannot read " + path + ": " + FileTypeText(st.st_mode) +
+                        ", not a regular file");
+  }
+  return ReadRegularFile(fd.Get(), static_cast<std::size_t>(st.st_size), path);
+}
+
+std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::string> arguments) {
+  NotifyHostCall("TOSSpecific::SpawnProcess", command);
+  for (std::string& argument : arguments) {
+    if (!argument.empty() && argument.front() == '/') argument = MapPath(argument);
+  }
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(command.data());
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) ThrowRunError(errno, command);
+  TFd readEnd(AboveStandardStreams(ends[0]));
+  int readError = errno;
+  TFd writeEnd(AboveStandardStreams(ends[1]));
+  if (readEnd.Get() < 0) ThrowRunError(readError, command);
+  if (writeEnd.Get() < 0) ThrowRunError(errno, command);
+  ::fcntl(readEnd.Get(), F_SETPIPE_SZ, kPipeCapacity);
+
+  // The child gets /dev/null as standard input, the pipe as standard output and /dev/null as
+  // standard error: the host's standard error carries only log lines, and a command's
+  // complaints are no part of its result. Both pipe ends are close-on-exec, so the child
+  // keeps only its standard output copy and end of file arrives when it exits.
+  TSpawnAttributes spawn;
+  ::posix_spawn_file_actions_adddup2(&spawn.actions, writeEnd.Get(), STDOUT_FILENO);
+  ::posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&spawn.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // The child starts with no blocked signals and the default SIGPIPE action, whatever the
+  // host has set for itself.
+  sigset_t empty;
+  sigemptyset(&empty);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigmask(&spawn.attributes, &empty);
+  ::posix_spawnattr_setsigdefault(&spawn.attributes, &defaults);
+  ::posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = -1;
+  // glibc reports a failed exec (e.g. command not found) through the return value.
+  int rc = ::posix_spawnp(&pid, command.c_str(), &spawn.actions, &spawn.attributes, argv.data(),
+                          environ);
+  if (rc != 0) ThrowRunError(rc, command);
+  writeEnd.Close();
+
+  std::string output;
+  try {
+    AppendToEnd(readEnd.Get(), output, "the output of " + command);
+  } catch (...) {
+    readEnd.Close();
+    Reap(pid);
+    throw;
+  }
+  readEnd.Close();
+  Reap(pid);
+  return output;
+}
+
+}  // namespace NQORHVX20
