@@ -97,10 +97,11 @@ TEventLog::~TEventLog() = default;
 bool TEventLog::GetCIMInstances(std::string className) {
   bool created = false;
   if (className == kMessageLogClass || className == kRecordClass) {
-    const TRecordList records = GetLogInfo();
-    for (const PropertyMap& properties : records) {
+    TRecordList records = GetLogInfo();
+    for (PropertyMap& properties : records) {
       try {
-        GenerateCIMInstance(properties, className);
+        // Each map is used once, so it is handed over rather than copied.
+        GenerateCIMInstance(std::move(properties), className);
         created = true;
       } catch (const THVXException& error) {
         WriteStatus("Eventlog encountered an error" + std::string(9, '\t') +
@@ -341,7 +342,7 @@ int TEventLog::GetLogRecordProperties(std::string logFile, TRecordList* records)
     if (m_currentInstance.empty()) continue;
     SetProperty(m_currentInstance, "LogName", TCIMValue(logFile));
     GetLogRecordKeyProperties();
-    records->push_back(m_currentInstance);
+    records->push_back(std::move(m_currentInstance));
   }
 
   WriteDebug("Exiting TEventLog::GetLogRecordProperties routine");

@@ -35,8 +35,11 @@ bool TLog::GetCIMInstances() {
 
 std::shared_ptr<ICIMInstance> TLog::GenerateCIMInstance(PropertyMap properties,
                                                         std::string className) {
-  WriteVerbose("TLog::generateCIMInstance - Generating CIM instance for class " + className +
-               ".");
+  // The message is built only when it can be written: this runs once per instance.
+  if (GetInfoHandle() != nullptr) {
+    WriteVerbose("TLog::generateCIMInstance - Generating CIM instance for class " + className +
+                 ".");
+  }
   ICIMClass* cimClass = GetCIMClass();
   if (!HVX_HANDLE_OK(cimClass)) return nullptr;
 
@@ -45,8 +48,8 @@ std::shared_ptr<ICIMInstance> TLog::GenerateCIMInstance(PropertyMap properties,
   if (!HVX_HANDLE_OK(instance)) return instance;
 
   // Null values are set too: the map decides what the instance holds.
-  for (const auto& entry : properties) {
-    instance->SetPropertyValue(entry.first, entry.second, PropertyMap());
+  for (auto& entry : properties) {
+    instance->SetPropertyValue(entry.first, std::move(entry.second), PropertyMap());
   }
 
   // Only an instance that was asked for under the class's exact name becomes part of the

@@ -19,6 +19,12 @@ ICIMProperty::~ICIMProperty() = default;
 ICIMNamespace::~ICIMNamespace() = default;
 ICIMClass::~ICIMClass() = default;
 ICIMInstance::~ICIMInstance() = default;
+
+void ICIMInstance::SetPropertyValue(const std::string& name, TCIMValue&& value,
+                                    const PropertyMap& options) {
+  const TCIMValue& copy = value;
+  SetPropertyValue(name, copy, options);
+}
 ILogger::~ILogger() = default;
 IPluginCallbacks::~IPluginCallbacks() = default;
 IPluginBasicQueryCallbacks::~IPluginBasicQueryCallbacks() = default;

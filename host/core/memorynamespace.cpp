@@ -161,6 +161,16 @@ class TMemoryInstance final : public ICIMInstance,
     }
   }
 
+  void SetPropertyValue(const std::string& name, TCIMValue&& value,
+                        const PropertyMap& /*options*/) override {
+    NotifyHostCall("ICIMInstance::SetPropertyValue", name);
+    if (TCIMValue* existing = Find(name)) {
+      *existing = std::move(value);
+    } else {
+      m_properties.emplace_back(name, std::move(value));
+    }
+  }
+
   // Committing an instance again leaves it where its first commit put it.
   void Commit(const PropertyMap& /*options*/) override {
     NotifyHostCall("ICIMInstance::Commit", m_class->Name());

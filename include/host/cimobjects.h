@@ -52,6 +52,9 @@ class HVX_API ICIMInstance {
   virtual ~ICIMInstance();
   virtual void SetPropertyValue(const std::string& name, const TCIMValue& value,
                                 const PropertyMap& options) = 0;
+  // The same, taking the value over instead of copying it; by default it copies.
+  virtual void SetPropertyValue(const std::string& name, TCIMValue&& value,
+                                const PropertyMap& options);
   // Hands the instance over to the host as part of the answer to the current request.
   virtual void Commit(const PropertyMap& options) = 0;
   // The object path built from the class and its key property values.
