@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap build asan run test test-release test-asan clean
+.PHONY: all bootstrap build asan run test test-release test-asan clean format format-check
 
 all: build
 
@@ -43,6 +43,15 @@ test: test-release test-asan
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
 
+# Every C++ file that git tracks, fuzz corpora aside.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' | grep -v '^fuzz/corpus/')
+
+format: bootstrap
+	clang-format -i $(FORMAT_FILES)
+
+format-check: bootstrap
+	clang-format --dry-run --Werror $(FORMAT_FILES)
+
 .PHONY: package install-check
 
 # The Debian package, written into $(BUILD)/.
@@ -53,3 +62,19 @@ package: build
 # from the unpacked Debian package.
 install-check: build
 	scripts/check-install $(BUILD) $(CURDIR)
+
+# Benchmarks: a Release build in build-release/, every Google Benchmark there for a short
+# while, then the end-to-end runs on generated trees (BENCH_SCALE=0.01 for a smoke run).
+BENCH_BUILD ?= build-release
+BENCH_SCALE ?= 1
+BENCH_MIN_TIME ?= 0.2
+
+.PHONY: bench
+bench: bootstrap
+	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DHVX_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@set -e; for b in $(BENCH_BUILD)/bench/*_bench; do \
+	  [ -x "$$b" ] || continue; \
+	  echo "== $$b"; "$$b" --benchmark_min_time=$(BENCH_MIN_TIME); \
+	done
+	bench/e2e.sh --build $(BENCH_BUILD) --scale $(BENCH_SCALE)
