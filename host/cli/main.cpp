@@ -30,8 +30,9 @@ constexpr int kExitUsage = 2;
 constexpr std::size_t kOutputChunk = std::size_t{1} << 20;
 
 // The repository outlives Run on purpose: freeing a million instances one by one costs more
-// than printing them, and the process ends right after. Reachable from here, it is no leak.
-std::shared_ptr<TMemoryNamespace>* gRepositoryAtExit = nullptr;
+// than printing them, and the process ends right after. Reachable from here, it is no leak;
+// volatile, so that the never-read store is not optimised away.
+std::shared_ptr<TMemoryNamespace>* volatile gRepositoryAtExit = nullptr;
 
 const std::vector<std::string> kDefaultClasses = {
     "QORXA_LinuxMessageLog", "QORXA_LinuxEventLogRecord", "QORXA_RecordInEventLog"};
