@@ -78,3 +78,16 @@ bench: bootstrap
 	  echo "== $$b"; "$$b" --benchmark_min_time=$(BENCH_MIN_TIME); \
 	done
 	bench/e2e.sh --build $(BENCH_BUILD) --scale $(BENCH_SCALE)
+
+# Fuzzing (clang, build-fuzz/): every fuzz target for FUZZ_SECONDS on a working copy of its
+# corpus; inputs that fail are kept in fuzz/corpus/<target>/. fuzz-smoke: the short run that
+# the test suite also makes.
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 20
+
+.PHONY: fuzz fuzz-smoke
+fuzz: bootstrap
+	scripts/fuzz-smoke --seconds $(FUZZ_SECONDS)
+
+fuzz-smoke: bootstrap
+	scripts/fuzz-smoke --seconds $(FUZZ_SMOKE_SECONDS)

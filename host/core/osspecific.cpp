@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,14 @@ namespace {
 // faults on 4 KiB pages dominate the cost of reading a large file into fresh memory.
 constexpr std::size_t kHugePageAdviceMin = std::size_t{8} << 20;
 constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+// Addresses that agree modulo this many bytes compete in the first-level cache and the
+// store buffer (4 KiB aliasing).
+constexpr std::size_t kAliasingPeriod = 4096;
 // Read size for streams of unknown length (command output, /proc files); matches the pipe
 // capacity asked for below.
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+// The largest block in which the output of a stream of unknown length is gathered.
+constexpr std::size_t kMaxStreamBlock = std::size_t{16} << 20;
 // Requested pipe capacity for command output; fewer, larger reads. Failure is harmless.
 constexpr int kPipeCapacity = 1 << 20;
 
@@ -111,22 +117,26 @@ const char* FileTypeText(mode_t mode) {
   return "not a regular file";
 }
 
-// Advises the whole 2 MiB pages inside the string's storage for huge pages, before they are
+// Advises the whole 2 MiB pages inside [data, data + size) for huge pages, before they are
 // first touched. Only an optimisation: failure is ignored.
-void AdviseHugePages(std::string& buffer) {
+void AdviseHugePages(char* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE
-  if (buffer.capacity() < kHugePageAdviceMin) return;
-  auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-  std::uintptr_t end = begin + buffer.capacity();
+  if (size < kHugePageAdviceMin) return;
+  auto begin = reinterpret_cast<std::uintptr_t>(data);
+  std::uintptr_t end = begin + size;
   std::uintptr_t alignedBegin = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
   std::uintptr_t alignedEnd = end & ~(kHugePageSize - 1);
   if (alignedEnd > alignedBegin) {
     ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
   }
 #else
-  (void)buffer;
+  (void)data;
+  (void)size;
 #endif
 }
+
+// The same for the whole storage of a string.
+void AdviseHugePages(std::string& buffer) { AdviseHugePages(&buffer[0], buffer.capacity()); }
 
 [[noreturn]] void ThrowReadError(int error, const std::string& what) {
   throw THVXException("cannot read " + what + ": " + ErrnoText(error));
@@ -136,14 +146,23 @@ void AdviseHugePages(std::string& buffer) {
   throw THVXException("cannot run " + command + ": " + ErrnoText(error));
 }
 
-// Appends everything left to read from fd to `buffer`. Reads go through one reused chunk and
-// the buffer grows geometrically by reservation only, so that no byte of fresh memory is
-// touched that does not receive data: on a stream of unknown length, zero-filling the room
-// ahead costs more than the copy it saves.
-void AppendToEnd(int fd, std::string& buffer, const std::string& what) {
-  std::unique_ptr<char[]> chunk(new char[kReadChunk]);
+// Appends everything left to read from fd to `buffer`. Reads go through one reused chunk of
+// `chunkSize` bytes and the buffer grows geometrically by reservation only, so that no byte
+// of fresh memory is touched that does not receive data.
+//
+// The chunk is placed anew for every read so that it begins half an aliasing period away,
+// in the low twelve address bits, from where its bytes land in the buffer. Large allocations
+// all begin at the same offset within a page, and a copy between two addresses alike in
+// those bits stalls on 4 KiB aliasing: measured on a 1 GiB file, 0.9 s instead of 0.3 s.
+void AppendToEnd(int fd, std::string& buffer, const std::string& what,
+                 std::size_t chunkSize = kReadChunk) {
+  std::unique_ptr<char[]> room(new char[chunkSize + kAliasingPeriod]);
+  const auto roomStart = reinterpret_cast<std::uintptr_t>(room.get());
   for (;;) {
-    ssize_t got = ::read(fd, chunk.get(), kReadChunk);
+    const auto landing = reinterpret_cast<std::uintptr_t>(buffer.data()) + buffer.size();
+    char* chunk =
+        room.get() + ((landing + kAliasingPeriod / 2 - roomStart) & (kAliasingPeriod - 1));
+    ssize_t got = ::read(fd, chunk, chunkSize);
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowReadError(errno, what);
@@ -154,37 +173,78 @@ void AppendToEnd(int fd, std::string& buffer, const std::string& what) {
       Reserve(buffer, std::max({needed, buffer.capacity() * 2, kReadChunk}), what);
       AdviseHugePages(buffer);
     }
-    buffer.append(chunk.get(), static_cast<std::size_t>(got));
+    buffer.append(chunk, static_cast<std::size_t>(got));
   }
 }
 
-// Reads a regular file whose size fstat gave as `expected` straight into one buffer of that
-// size, then on to the end of file should the file have grown meanwhile; a file that shrank
-// yields what it still held.
-std::string ReadRegularFile(int fd, std::size_t expected, const std::string& path) {
-  std::string buffer;
-  if (expected == 0) {
-    // Size unknown (e.g. /proc files report 0).
-    AppendToEnd(fd, buffer, path);
-    return buffer;
-  }
-  // One byte of room beyond the size: only a file that grew meanwhile fills it completely.
-  Reserve(buffer, expected + 1, path);
-  AdviseHugePages(buffer);
-  buffer.resize(expected + 1);
-  std::size_t used = 0;
-  while (used < buffer.size()) {
-    ssize_t got = ::read(fd, &buffer[used], buffer.size() - used);
+// Reads a stream of unknown length (command output, files whose size is unknown) to its end.
+// The bytes are read straight into blocks of growing size that are allocated but never
+// zero-filled, and at the end copied once into a result of the exact size, each block
+// released as soon as it is copied, so that the peak is the output plus one block. Growing
+// one string by doubling instead touches about twice the output in fresh memory and holds up
+// to twice the output at once (a rotated log of 256 MiB came to a peak of 528 MiB that way).
+// Each block's data begins half an aliasing period into its allocation: large allocations,
+// the result's among them, all begin at the same offset within a page (see AppendToEnd).
+std::string ReadStream(int fd, const std::string& what) {
+  struct TBlock {
+    std::unique_ptr<char[]> storage;
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::size_t used = 0;
+  };
+  std::vector<TBlock> blocks;
+  std::size_t total = 0;
+  std::size_t nextSize = kReadChunk;
+  for (;;) {
+    if (blocks.empty() || blocks.back().used == blocks.back().size) {
+      TBlock block;
+      try {
+        block.storage.reset(new char[nextSize + kAliasingPeriod]);
+      } catch (const std::bad_alloc&) {
+        throw THVXException("cannot read " + what + ": not enough memory for " +
+                            std::to_string(total + nextSize) + " bytes");
+      }
+      block.data = block.storage.get() + kAliasingPeriod / 2;
+      block.size = nextSize;
+      AdviseHugePages(block.data, block.size);
+      blocks.push_back(std::move(block));
+      nextSize = std::min(nextSize * 2, kMaxStreamBlock);
+    }
+    TBlock& block = blocks.back();
+    ssize_t got = ::read(fd, block.data + block.used, block.size - block.used);
     if (got < 0) {
       if (errno == EINTR) continue;
-      ThrowReadError(errno, path);
+      ThrowReadError(errno, what);
     }
     if (got == 0) break;
-    used += static_cast<std::size_t>(got);
+    block.used += static_cast<std::size_t>(got);
+    total += static_cast<std::size_t>(got);
   }
-  bool grew = used == buffer.size();
-  buffer.resize(used);
-  if (grew) AppendToEnd(fd, buffer, path);
+  std::string result;
+  Reserve(result, total, what);
+  AdviseHugePages(result);
+  for (TBlock& block : blocks) {
+    result.append(block.data, block.used);
+    block.storage.reset();
+  }
+  return result;
+}
+
+// Reads a regular file whose size fstat gave as `expected` into one buffer reserved for that
+// size (one byte more, so that the read that meets the end of file needs no growth), then on
+// to the end of file should the file have grown meanwhile; a file that shrank yields what it
+// still held. The bytes pass through the chunk of AppendToEnd rather than being read
+// straight into the buffer: sizing a std::string first zero-fills every fresh page, and the
+// kernel's copy into pages that have left the cache costs more than a copy whose first touch
+// of each fresh page is the copy itself (1 GiB from the page cache: 0.3 s against 0.6-0.9 s
+// read straight in; cat takes 0.12 s).
+std::string ReadRegularFile(int fd, std::size_t expected, const std::string& path) {
+  // Size unknown (e.g. /proc files report 0).
+  if (expected == 0) return ReadStream(fd, path);
+  std::string buffer;
+  Reserve(buffer, expected + 1, path);
+  AdviseHugePages(buffer);
+  AppendToEnd(fd, buffer, path, std::min(expected + 1, kReadChunk));
   return buffer;
 }
 
@@ -359,7 +419,7 @@ std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::stri
 
   std::string output;
   try {
-    AppendToEnd(readEnd.Get(), output, "the output of " + command);
+    output = ReadStream(readEnd.Get(), "the output of " + command);
   } catch (...) {
     readEnd.Close();
     Reap(pid);
