@@ -83,8 +83,17 @@ std::string MapPath(const std::string& path) {
   return mapped;
 }
 
+// The system sees a path only up to its first NUL byte, so a path holding one would name
+// another file: such a path names nothing.
+bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+void RefuseNul(const std::string& text, const char* what) {
+  if (HoldsNul(text)) throw THVXException(std::string("cannot use ") + what + " " + text +
+                                          ": it holds a NUL byte");
+}
+
 bool StatMapped(const std::string& path, struct stat& st) {
-  if (path.empty()) return false;
+  if (path.empty() || HoldsNul(path)) return false;
   return ::stat(MapPath(path).c_str(), &st) == 0;
 }
 
@@ -324,6 +333,7 @@ bool TOSSpecific::DirExists(std::string path) {
 std::vector<std::string> TOSSpecific::ListDir(std::string path) {
   NotifyHostCall("TOSSpecific::ListDir", path);
   if (path.empty()) throw THVXException("cannot list directory \"\": empty path");
+  RefuseNul(path, "directory");
   int fd = ::open(MapPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
@@ -359,6 +369,7 @@ std::vector<std::string> TOSSpecific::ListDir(std::string path) {
 std::string TOSSpecific::CaptureFile(std::string path) {
   NotifyHostCall("TOSSpecific::CaptureFile", path);
   if (path.empty()) throw THVXException("cannot read \"\": empty path");
+  RefuseNul(path, "file");
   // O_NONBLOCK: opening a FIFO must not wait for a writer; the type check below then refuses it.
   TFd fd(::open(MapPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) ThrowReadError(errno, path);
@@ -373,6 +384,8 @@ std::string TOSSpecific::CaptureFile(std::string path) {
 
 std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::string> arguments) {
   NotifyHostCall("TOSSpecific::SpawnProcess", command);
+  RefuseNul(command, "command");
+  for (const std::string& argument : arguments) RefuseNul(argument, "argument");
   for (std::string& argument : arguments) {
     if (!argument.empty() && argument.front() == '/') argument = MapPath(argument);
   }

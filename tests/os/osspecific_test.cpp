@@ -104,6 +104,19 @@ TEST_F(RootedTree, ListingsAndReadsResolveBelowTheRoot) {
   EXPECT_EQ(TOSSpecific::CaptureFile("/var/log/empty"), "");
 }
 
+// The system would see such a path only up to the NUL, that is as another file.
+TEST_F(RootedTree, APathHoldingANulByteNamesNothing) {
+  const std::string file("/var/log/messages\0.hidden", 25);
+  const std::string dir("/var/log\0/old", 13);
+  EXPECT_FALSE(TOSSpecific::FileExists(file));
+  EXPECT_FALSE(TOSSpecific::DirExists(dir));
+  EXPECT_NE(FailureOf([&] { TOSSpecific::CaptureFile(file); }), "no exception");
+  EXPECT_NE(FailureOf([&] { TOSSpecific::ListDir(dir); }), "no exception");
+  EXPECT_NE(FailureOf([&] { TOSSpecific::SpawnProcess("cat", {file}); }), "no exception");
+  EXPECT_NE(FailureOf([&] { TOSSpecific::SpawnProcess(std::string("cat\0x", 5), {}); }),
+            "no exception");
+}
+
 TEST_F(RootedTree, RootIsNormalisedAndFixedWhenSet) {
   TOSSpecific::SetRoot(tree.Path() + "//");
   EXPECT_EQ(TOSSpecific::GetRoot(), tree.Path());
