@@ -52,6 +52,22 @@ format: bootstrap
 format-check: bootstrap
 	clang-format --dry-run --Werror $(FORMAT_FILES)
 
+# Static analysis over the project's own sources, with the build's compile_commands.json.
+# The host interface fixes many parameters as by-value strings; cppcheck's passedByValue
+# would ask to change those signatures, so it is off.
+LINT_SOURCES = $(shell git ls-files 'src/*.cpp' 'host/*.cpp' 'tests/*.cpp' 'bench/*.cpp')
+
+.PHONY: tidy cppcheck lint
+tidy: build
+	clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' $(LINT_SOURCES)
+
+cppcheck: bootstrap
+	cppcheck --error-exitcode=1 --quiet --enable=warning,performance,portability --std=c++17 \
+	  --inline-suppr --suppress=passedByValue --suppress=missingIncludeSystem \
+	  -I include -I host/core -I src src host
+
+lint: format-check tidy cppcheck
+
 .PHONY: package install-check
 
 # The Debian package, written into $(BUILD)/.

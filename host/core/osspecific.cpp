@@ -145,7 +145,7 @@ void AdviseHugePages(char* data, std::size_t size) {
 }
 
 // The same for the whole storage of a string.
-void AdviseHugePages(std::string& buffer) { AdviseHugePages(&buffer[0], buffer.capacity()); }
+void AdviseHugePages(std::string& buffer) { AdviseHugePages(buffer.data(), buffer.capacity()); }
 
 [[noreturn]] void ThrowReadError(int error, const std::string& what) {
   throw THVXException("cannot read " + what + ": " + ErrnoText(error));
@@ -219,6 +219,8 @@ std::string ReadStream(int fd, const std::string& what) {
       blocks.push_back(std::move(block));
       nextSize = std::min(nextSize * 2, kMaxStreamBlock);
     }
+    // The branch above leaves at least one block.
+    // cppcheck-suppress containerOutOfBounds
     TBlock& block = blocks.back();
     ssize_t got = ::read(fd, block.data + block.used, block.size - block.used);
     if (got < 0) {
