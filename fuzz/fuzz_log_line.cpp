@@ -1,0 +1,135 @@
+// One log line -> its record properties (TEventLog::GetRecordProperties), and the pure line
+// scanners (MatchSyslogLine, SplitSyslogLine) under it.
+//
+// Checked: nothing escapes; the scanners accept exactly the lines that the line expression
+// matches in full with Boost.Regex, with the same four groups; the split's views lie inside the
+// line; the record has a time stamp always, a message exactly when the split gives one, host
+// name and source exactly as split (which is the collector's first-token split of the source
+// field at a blank), and its time stamp is the one that GetDate gives for the
+// split's stamp text.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzzsupport.h"
+#include "hostkit.h"
+#include "oracle.h"
+#include "syslogparse.h"
+#include "teventlog.h"
+
+namespace {
+
+using hvxfuzz::Printable;
+using NQORHVX20::TCIMValue;
+
+struct TFixture {
+  hvxkit::THostKit kit;
+  // One collector for the whole run, as one collection reads all its lines with one.
+  std::unique_ptr<TEventLog> collector;
+
+  TFixture() {
+    collector = std::make_unique<TEventLog>(kit.Class("QORXA_LinuxEventLogRecord"),
+                                            kit.Provider());
+  }
+};
+
+TFixture& Fixture() {
+  static TFixture fixture;
+  return fixture;
+}
+
+bool Inside(std::string_view part, std::string_view whole) {
+  if (part.empty()) return true;
+  return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
+hvxfuzz::TSpan SpanOf(std::string_view part, std::string_view whole) {
+  const std::size_t begin = static_cast<std::size_t>(part.data() - whole.data());
+  return {begin, begin + part.size()};
+}
+
+void CompareWithRegex(const std::string& line) {
+  bool gaveUp = false;
+  const std::optional<std::vector<hvxfuzz::TSpan>> groups =
+      hvxfuzz::BoostFullMatch(kSyslogLinePattern, line, &gaveUp);
+  if (gaveUp) return;
+  sSyslogLine scanned;
+  const bool matched = MatchSyslogLine(line, &scanned);
+  HVX_FUZZ_CHECK(matched == groups.has_value(),
+                 std::string(matched ? "scanner matches, Boost does not: " : "Boost matches: ") +
+                     Printable(line));
+  if (!matched) return;
+  const std::string_view parts[] = {scanned.timestamp, scanned.source, scanned.colons,
+                                    scanned.message};
+  for (std::size_t g = 0; g < 4; ++g) {
+    HVX_FUZZ_CHECK(Inside(parts[g], line) && SpanOf(parts[g], line) == (*groups)[g],
+                   "group " + std::to_string(g + 1) + " differs from Boost's in " +
+                       Printable(line));
+  }
+}
+
+std::string Text(const PropertyMap& properties, const char* name) {
+  const auto found = properties.find(name);
+  return found == properties.end() ? std::string() : found->second.ToString();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  hvxfuzz::UseZoneWithTransitions();
+  Fixture();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TFixture& fixture = Fixture();
+  TEventLog& collector = *fixture.collector;
+  const std::string line(reinterpret_cast<const char*>(data), size);
+
+  hvxfuzz::NoEscape("the line parsing", [&] {
+    CompareWithRegex(line);
+
+    const sSyslogFields fields = SplitSyslogLine(line);
+    for (const std::string_view part : {fields.stamp, fields.hostName, fields.source,
+                                        fields.message}) {
+      HVX_FUZZ_CHECK(Inside(part, line), Printable(line));
+    }
+    HVX_FUZZ_CHECK(fields.matched || (fields.stamp == line && fields.message == line),
+                   Printable(line));
+    // Host name and source are the source field cut as the collector's first-token splitter
+    // cuts it at a blank.
+    sSyslogLine groups;
+    if (MatchSyslogLine(line, &groups) && !groups.colons.empty()) {
+      std::string source(groups.source);
+      const std::vector<std::string> split = collector.MultiStringFirstTok(source, " ");
+      HVX_FUZZ_CHECK(fields.hostName == (split.size() > 0 ? split[0] : std::string()),
+                     Printable(line));
+      HVX_FUZZ_CHECK(fields.source == (split.size() > 1 ? split[1] : std::string()),
+                     Printable(line));
+    }
+
+    const PropertyMap properties = collector.GetRecordProperties(line);
+    const auto stamp = properties.find("MessageTimestamp");
+    HVX_FUZZ_CHECK(stamp != properties.end() && stamp->second.GetDateTimePtr() != nullptr,
+                   Printable(line));
+    HVX_FUZZ_CHECK(*stamp->second.GetDateTimePtr() ==
+                       collector.GetDate(std::string(fields.stamp)),
+                   Printable(line));
+    HVX_FUZZ_CHECK(Text(properties, "Message") == fields.message, Printable(line));
+    HVX_FUZZ_CHECK(Text(properties, "HostName") == fields.hostName, Printable(line));
+    HVX_FUZZ_CHECK(Text(properties, "Source") == fields.source, Printable(line));
+    for (const auto& [name, value] : properties) {
+      HVX_FUZZ_CHECK(!value.IsNull(), name + " is null for " + Printable(line));
+      if (value.GetStringPtr() != nullptr)
+        HVX_FUZZ_CHECK(!value.GetStringPtr()->empty(), name + " is empty for " + Printable(line));
+    }
+  });
+
+  fixture.kit.ClearCalls();
+  fixture.kit.ClearLogs();
+  return 0;
+}
