@@ -55,7 +55,10 @@ format-check: bootstrap
 # Static analysis over the project's own sources, with the build's compile_commands.json.
 # The host interface fixes many parameters as by-value strings; cppcheck's passedByValue
 # would ask to change those signatures, so it is off.
-LINT_SOURCES = $(shell git ls-files 'src/*.cpp' 'host/*.cpp' 'tests/*.cpp' 'bench/*.cpp')
+# The install test's consumer project builds against installed headers, outside this build's
+# compile_commands.json, so it is left out.
+LINT_SOURCES = $(shell git ls-files 'src/*.cpp' 'host/*.cpp' 'tests/*.cpp' 'bench/*.cpp' \
+                 | grep -v '^tests/install/consumer/')
 
 .PHONY: tidy cppcheck lint
 tidy: build

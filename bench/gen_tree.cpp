@@ -57,7 +57,7 @@ constexpr std::size_t kChunk = std::size_t{4} << 20;
 // The oldest rotated file begins at 2023-11-06 00:00:00 (a Monday); each rotated file spans
 // one week, as under weekly rotation.
 constexpr std::int64_t kTimelineStart = 1699228800;
-constexpr std::int64_t kWeek = 7 * 24 * 3600;
+constexpr std::int64_t kWeek = std::int64_t{7} * 24 * 3600;
 constexpr int kMinMessage = 40;
 constexpr int kMaxMessage = 200;
 
@@ -512,6 +512,7 @@ std::vector<std::string> LogNames(int count) {
                                        "local1.log", "local2.log", "local3.log", "local4.log"};
   constexpr int kKnown = sizeof kNames / sizeof kNames[0];
   std::vector<std::string> names;
+  names.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   for (int i = 0; i < count; ++i) {
     names.push_back(i < kKnown ? std::string(kNames[i]) : "app" + std::to_string(i) + ".log");
   }

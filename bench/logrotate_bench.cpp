@@ -96,17 +96,17 @@ void BacktrackingRegex(benchmark::State& state, int shape) {
 
 }  // namespace
 
-#define HVX_SCANNER(shape)                                                              \
-  BENCHMARK_CAPTURE(Scanner, shape, shape)                                              \
-      ->RangeMultiplier(4)                                                              \
-      ->Range(4 << 10, 8 << 20)                                                         \
-      ->Unit(benchmark::kMicrosecond)                                                   \
+#define HVX_SCANNER(shape)                 \
+  BENCHMARK_CAPTURE(Scanner, shape, shape) \
+      ->RangeMultiplier(4)                 \
+      ->Range(4 << 10, 8 << 20)            \
+      ->Unit(benchmark::kMicrosecond)      \
       ->Complexity(benchmark::oN)
-#define HVX_REGEX(shape)                                                                \
-  BENCHMARK_CAPTURE(BacktrackingRegex, shape, shape)                                    \
-      ->RangeMultiplier(4)                                                              \
-      ->Range(1 << 10, 16 << 10)                                                        \
-      ->Unit(benchmark::kMicrosecond)                                                   \
+#define HVX_REGEX(shape)                             \
+  BENCHMARK_CAPTURE(BacktrackingRegex, shape, shape) \
+      ->RangeMultiplier(4)                           \
+      ->Range(1 << 10, 16 << 10)                     \
+      ->Unit(benchmark::kMicrosecond)                \
       ->Complexity()
 
 HVX_SCANNER(eOrdinary);

@@ -48,16 +48,14 @@ const TKnownClass kKnownClasses[] = {
      {"CreationClassName", "LogCreationClassName", "LogName", "RecordID"}},
     {"QORXA_RecordInEventLog", {"LogRecord", "MessageLog"}},
 };
-const char* const kKnownProperties[] = {"Message", "MessageTimestamp", "HostName", "Source",
-                                        "LogName", "RecordID"};
+const char* const kKnownProperties[] = {"Message", "MessageTimestamp", "HostName",
+                                        "Source",  "LogName",          "RecordID"};
 
 // One event of the parse, in document order: its kind and, for keys and strings, the text.
 struct TEvent {
   std::string kind;
   std::string text;
-  bool operator==(const TEvent& other) const {
-    return kind == other.kind && text == other.text;
-  }
+  bool operator==(const TEvent& other) const { return kind == other.kind && text == other.text; }
 };
 
 // Records the parse as events, duplicates and order kept.
@@ -78,8 +76,8 @@ class TRecorder : public nlohmann::json_sax<json> {
   bool end_object() override { return Add("}"); }
   bool start_array(std::size_t) override { return Add("["); }
   bool end_array() override { return Add("]"); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex)
-      override {
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& ex) override {
     error = ex.what();
     return false;
   }

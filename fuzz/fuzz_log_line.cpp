@@ -32,8 +32,7 @@ struct TFixture {
   std::unique_ptr<TEventLog> collector;
 
   TFixture() {
-    collector = std::make_unique<TEventLog>(kit.Class("QORXA_LinuxEventLogRecord"),
-                                            kit.Provider());
+    collector = std::make_unique<TEventLog>(kit.Class("QORXA_LinuxEventLogRecord"), kit.Provider());
   }
 };
 
@@ -66,9 +65,9 @@ void CompareWithRegex(const std::string& line) {
   const std::string_view parts[] = {scanned.timestamp, scanned.source, scanned.colons,
                                     scanned.message};
   for (std::size_t g = 0; g < 4; ++g) {
-    HVX_FUZZ_CHECK(Inside(parts[g], line) && SpanOf(parts[g], line) == (*groups)[g],
-                   "group " + std::to_string(g + 1) + " differs from Boost's in " +
-                       Printable(line));
+    HVX_FUZZ_CHECK(
+        Inside(parts[g], line) && SpanOf(parts[g], line) == (*groups)[g],
+        "group " + std::to_string(g + 1) + " differs from Boost's in " + Printable(line));
   }
 }
 
@@ -94,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CompareWithRegex(line);
 
     const sSyslogFields fields = SplitSyslogLine(line);
-    for (const std::string_view part : {fields.stamp, fields.hostName, fields.source,
-                                        fields.message}) {
+    for (const std::string_view part :
+         {fields.stamp, fields.hostName, fields.source, fields.message}) {
       HVX_FUZZ_CHECK(Inside(part, line), Printable(line));
     }
     HVX_FUZZ_CHECK(fields.matched || (fields.stamp == line && fields.message == line),
@@ -116,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto stamp = properties.find("MessageTimestamp");
     HVX_FUZZ_CHECK(stamp != properties.end() && stamp->second.GetDateTimePtr() != nullptr,
                    Printable(line));
-    HVX_FUZZ_CHECK(*stamp->second.GetDateTimePtr() ==
-                       collector.GetDate(std::string(fields.stamp)),
+    HVX_FUZZ_CHECK(*stamp->second.GetDateTimePtr() == collector.GetDate(std::string(fields.stamp)),
                    Printable(line));
     HVX_FUZZ_CHECK(Text(properties, "Message") == fields.message, Printable(line));
     HVX_FUZZ_CHECK(Text(properties, "HostName") == fields.hostName, Printable(line));

@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const sLogConf& record : records) {
       bool requested = false;
       for (const std::string& file : kRequested) requested = requested || record.logFile == file;
-      HVX_FUZZ_CHECK(requested, "record for '" + Printable(record.logFile) + "' from " +
-                                    Printable(text));
+      HVX_FUZZ_CHECK(requested,
+                     "record for '" + Printable(record.logFile) + "' from " + Printable(text));
     }
   });
 

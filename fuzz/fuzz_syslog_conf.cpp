@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::size_t lines = 1;
   for (char c : text) lines += c == '\n';
-  HVX_FUZZ_CHECK(files.size() <= lines + 4, std::to_string(files.size()) + " files from " +
-                                                Printable(text));
+  HVX_FUZZ_CHECK(files.size() <= lines + 4,
+                 std::to_string(files.size()) + " files from " + Printable(text));
   for (const std::string& file : files) {
     const std::string why = "'" + Printable(file) + "' from " + Printable(text);
     HVX_FUZZ_CHECK(file.find('*') == std::string::npos, why);

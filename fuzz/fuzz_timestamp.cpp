@@ -31,8 +31,7 @@ struct TFixture {
   TSyslogClock clock;
 
   TFixture() {
-    collector = std::make_unique<TEventLog>(kit.Class("QORXA_LinuxEventLogRecord"),
-                                            kit.Provider());
+    collector = std::make_unique<TEventLog>(kit.Class("QORXA_LinuxEventLogRecord"), kit.Provider());
     clock.TakeNow();
   }
 };
@@ -62,9 +61,9 @@ void CompareWithRegex(const std::string& text) {
                                     scanned.second};
   for (std::size_t g = 0; g < 5; ++g) {
     const std::size_t begin = static_cast<std::size_t>(parts[g].data() - text.data());
-    HVX_FUZZ_CHECK(begin == (*groups)[g].begin && begin + parts[g].size() == (*groups)[g].end,
-                   "group " + std::to_string(g + 1) + " differs from Boost's in " +
-                       Printable(text));
+    HVX_FUZZ_CHECK(
+        begin == (*groups)[g].begin && begin + parts[g].size() == (*groups)[g].end,
+        "group " + std::to_string(g + 1) + " differs from Boost's in " + Printable(text));
   }
 }
 
@@ -97,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TCIMDateTime probe;
       bool rejected = false;
       try {
-        probe.Set(parsed.year, parsed.month, parsed.day, parsed.hour, parsed.minute,
-                  parsed.second, 0, parsed.utcOffset);
+        probe.Set(parsed.year, parsed.month, parsed.day, parsed.hour, parsed.minute, parsed.second,
+                  0, parsed.utcOffset);
       } catch (const NQORHVX20::THVXException&) {
         rejected = true;
       }

@@ -33,8 +33,8 @@
 #include "fuzzsupport.h"
 #include "hostcontrol.h"
 #include "hostkit.h"
-#include "output.h"
 #include "oracle.h"
+#include "output.h"
 #include "teventlog.h"
 
 namespace {
@@ -47,9 +47,9 @@ const char kRecord[] = "QORXA_LinuxEventLogRecord";
 const char kAssociation[] = "QORXA_RecordInEventLog";
 
 const std::string_view kSeparator = "\n%%file%%\n";
-const char* const kFiles[] = {
-    "/etc/syslog.conf",    "/etc/logrotate.conf",    "/etc/logrotate.d/syslog", "/var/log/messages",
-    "/var/log/messages.1", "/var/log/messages.2.gz", "/var/log/secure"};
+const char* const kFiles[] = {"/etc/syslog.conf",  "/etc/logrotate.conf", "/etc/logrotate.d/syslog",
+                              "/var/log/messages", "/var/log/messages.1", "/var/log/messages.2.gz",
+                              "/var/log/secure"};
 
 struct TFixture {
   hvxkit::TTempTree tree;
@@ -119,9 +119,8 @@ void CheckInstances(const hvxkit::THostKit& kit, uint64_t cap, const std::string
   }
   for (const auto& [logName, count] : perLog) {
     const auto times = listed.find(logName);
-    HVX_FUZZ_CHECK(times != listed.end(),
-                   "records of the unlisted log '" + Printable(logName) + "' from " +
-                       Printable(input));
+    HVX_FUZZ_CHECK(times != listed.end(), "records of the unlisted log '" + Printable(logName) +
+                                              "' from " + Printable(input));
     HVX_FUZZ_CHECK(count <= cap * times->second,
                    std::to_string(count) + " records of '" + Printable(logName) + "', cap " +
                        std::to_string(cap) + ", from " + Printable(input));
@@ -132,15 +131,14 @@ void CheckInstances(const hvxkit::THostKit& kit, uint64_t cap, const std::string
     const std::string recordPath = Text(*association, "LogRecord");
     const auto log = logByPath.find(logPath);
     const auto record = recordLogByPath.find(recordPath);
-    HVX_FUZZ_CHECK(log != logByPath.end(),
-                   "association to no message log: " + Printable(logPath) + " from " +
-                       Printable(input));
-    HVX_FUZZ_CHECK(record != recordLogByPath.end(),
-                   "association to no record: " + Printable(recordPath) + " from " +
-                       Printable(input));
-    HVX_FUZZ_CHECK(record->second == log->second,
-                   "record of '" + Printable(record->second) + "' tied to '" +
-                       Printable(log->second) + "' from " + Printable(input));
+    HVX_FUZZ_CHECK(log != logByPath.end(), "association to no message log: " + Printable(logPath) +
+                                               " from " + Printable(input));
+    HVX_FUZZ_CHECK(
+        record != recordLogByPath.end(),
+        "association to no record: " + Printable(recordPath) + " from " + Printable(input));
+    HVX_FUZZ_CHECK(record->second == log->second, "record of '" + Printable(record->second) +
+                                                      "' tied to '" + Printable(log->second) +
+                                                      "' from " + Printable(input));
   }
   HVX_FUZZ_CHECK(associations.size() == associable,
                  std::to_string(associations.size()) + " associations for " +

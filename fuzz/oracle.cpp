@@ -34,9 +34,9 @@ std::optional<std::vector<TBlockMatch>> BoostBlocks(const std::string& text) {
   std::string::const_iterator start = text.cbegin();
   boost::smatch match;
   try {
-    while (boost::regex_search(start, text.cend(), match, Compiled(kBlockPattern),
-                               start == text.cbegin() ? boost::match_default
-                                                      : boost::match_prev_avail)) {
+    while (boost::regex_search(
+        start, text.cend(), match, Compiled(kBlockPattern),
+        start == text.cbegin() ? boost::match_default : boost::match_prev_avail)) {
       blocks.push_back({Span(text, match[0]), Span(text, match[1]), Span(text, match[2])});
       start = match[0].second;
     }

@@ -15,9 +15,7 @@ namespace hvxfuzz {
 struct TSpan {
   std::size_t begin = 0;
   std::size_t end = 0;
-  bool operator==(const TSpan& other) const {
-    return begin == other.begin && end == other.end;
-  }
+  bool operator==(const TSpan& other) const { return begin == other.begin && end == other.end; }
 };
 
 // Every block that the logrotate block expression finds, searched from the start and then on

@@ -18,8 +18,7 @@ class TLog {
  public:
   TLog();
   explicit TLog(std::shared_ptr<NQORHVX20::ICIMClass> cimClass);
-  TLog(std::shared_ptr<NQORHVX20::ICIMClass> cimClass,
-       NQORHVX20::TPluginManagerProvider* provider);
+  TLog(std::shared_ptr<NQORHVX20::ICIMClass> cimClass, NQORHVX20::TPluginManagerProvider* provider);
 
   // Virtual slots, in this order: GetCIMClass, destructor (complete and deleting),
   // GetCIMInstances(name), GetCIMInstances().

@@ -32,8 +32,7 @@ void Log(ILogger::EHVXLogSeverity severity, const std::string& message) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t pos, std::size_t end) {
@@ -247,8 +246,7 @@ std::string ReadRotatedNumber(const sLogConf& conf, const std::string& base, uin
     bool uncompressedFallback = false;
     try {
       if (TOSSpecific::FileExists(compressed)) {
-        text = TOSSpecific::SpawnProcess(conf.uncompressCmd,
-                                         {"-c", AsCommandArgument(compressed)});
+        text = TOSSpecific::SpawnProcess(conf.uncompressCmd, {"-c", AsCommandArgument(compressed)});
       } else {
         uncompressedFallback = true;
       }
@@ -274,8 +272,6 @@ std::string ReadRotatedNumber(const sLogConf& conf, const std::string& base, uin
 TLogRotate::TLogRotate() = default;
 
 TLogRotate::TLogRotate(NQORHVX20::TPluginManagerProvider* provider) : m_infoHandle(provider) {}
-
-TLogRotate::~TLogRotate() = default;
 
 std::vector<std::string> TLogRotate::MultiStringTok(std::string& text, const char* delimiters) {
   std::vector<std::string> tokens;
@@ -445,8 +441,7 @@ std::vector<sLogConf> TLogRotate::GetLogrotateConfigData(std::vector<std::string
         if (!HeaderNames(header, files[i])) continue;
         sLogConf record = defaults;
         record.logFile = files[i];
-        GetConfigParams(current.substr(block.bodyBegin, block.bodyEnd - block.bodyBegin),
-                        &record);
+        GetConfigParams(current.substr(block.bodyBegin, block.bodyEnd - block.bodyBegin), &record);
         result.push_back(std::move(record));
         if (!named[i]) {
           named[i] = true;
@@ -460,7 +455,9 @@ std::vector<sLogConf> TLogRotate::GetLogrotateConfigData(std::vector<std::string
     current.clear();
     while (current.empty() && nextEntry < includeList.size()) {
       const std::string& entry = includeList[nextEntry++];
-      const std::string path = includeDir + "/" + entry;
+      std::string path = includeDir;
+      path += '/';
+      path += entry;
       try {
         if (TOSSpecific::FileExists(path)) current = TOSSpecific::CaptureFile(path);
       } catch (const THVXException& error) {
@@ -493,8 +490,8 @@ std::string TLogRotate::ReadRotatedLogData(sLogConf conf) {
   return result;
 }
 
-void TLogRotate::ReadRotatedLogDataNewestFirst(
-    const sLogConf& conf, const std::function<bool(std::string text)>& take) {
+void TLogRotate::ReadRotatedLogDataNewestFirst(const sLogConf& conf,
+                                               const std::function<bool(std::string text)>& take) {
   Log(ILogger::eDebug, "Entering TLogRotate::ReadRotatedLogData routine");
   const std::string base = RotationBase(conf);
   for (const uint32_t number : RotationNumbers(conf, base)) {

@@ -14,13 +14,13 @@
 
 // The rotation parameters of one log file.
 struct sLogConf {
-  std::string logFile;                  // as spelled in the log file list
-  bool compress = false;                // rotated files are compressed
-  std::string oldDir;                   // directory of the rotated files; empty: beside the log
-  std::string uncompressCmd = "gunzip"; // writes a compressed file's text to standard output
-  std::string compressExt = "gz";       // extension of compressed rotated files, without dot
-  std::string extension;                // stands between the name and the number, without dot
-  uint32_t rotate = 0;                  // number of rotated files kept
+  std::string logFile;                   // as spelled in the log file list
+  bool compress = false;                 // rotated files are compressed
+  std::string oldDir;                    // directory of the rotated files; empty: beside the log
+  std::string uncompressCmd = "gunzip";  // writes a compressed file's text to standard output
+  std::string compressExt = "gz";        // extension of compressed rotated files, without dot
+  std::string extension;                 // stands between the name and the number, without dot
+  uint32_t rotate = 0;                   // number of rotated files kept
 };
 
 // One block of a logrotate configuration text, as offsets into that text.
@@ -37,7 +37,7 @@ class TLogRotate {
  public:
   TLogRotate();
   explicit TLogRotate(NQORHVX20::TPluginManagerProvider* provider);
-  ~TLogRotate();
+  ~TLogRotate() = default;
 
   // One record per pair of a configuration block and a requested file that its header names,
   // in the order found.

@@ -178,8 +178,7 @@ int ParseCommandLine(int argc, char** argv, TOptions& options) {
   CLI::Option* info =
       app.add_flag("--info", options.info, "print the plug-in's name, versions and type");
   CLI::Option* classes =
-      app.add_option("CLASS", options.classes, "classes to request, in order")
-          ->option_text("...");
+      app.add_option("CLASS", options.classes, "classes to request, in order")->option_text("...");
   info->excludes(root)->excludes(format)->excludes(classes);
 
   try {
@@ -306,9 +305,9 @@ int Run(const TOptions& options) {
   library.Close();
 
   for (const std::shared_ptr<ICIMInstance>& instance : data->GetAllCommitted()) {
-    hvxhost::AppendInstance(output.Buffer(), *instance,
-                            options.format == "json" ? hvxhost::EFormat::eJson
-                                                     : hvxhost::EFormat::eMof);
+    hvxhost::AppendInstance(
+        output.Buffer(), *instance,
+        options.format == "json" ? hvxhost::EFormat::eJson : hvxhost::EFormat::eMof);
     output.FlushIfFull();
   }
   output.Flush();

@@ -64,8 +64,8 @@ void Reserve(std::string& buffer, std::size_t bytes, const std::string& what) {
   try {
     buffer.reserve(bytes);
   } catch (const std::exception&) {
-    throw THVXException("cannot read " + what + ": not enough memory for " +
-                        std::to_string(bytes) + " bytes");
+    throw THVXException("cannot read " + what + ": not enough memory for " + std::to_string(bytes) +
+                        " bytes");
   }
 }
 
@@ -88,8 +88,8 @@ std::string MapPath(const std::string& path) {
 bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 void RefuseNul(const std::string& text, const char* what) {
-  if (HoldsNul(text)) throw THVXException(std::string("cannot use ") + what + " " + text +
-                                          ": it holds a NUL byte");
+  if (HoldsNul(text))
+    throw THVXException(std::string("cannot use ") + what + " " + text + ": it holds a NUL byte");
 }
 
 bool StatMapped(const std::string& path, struct stat& st) {
@@ -136,7 +136,7 @@ void AdviseHugePages(char* data, std::size_t size) {
   std::uintptr_t alignedBegin = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
   std::uintptr_t alignedEnd = end & ~(kHugePageSize - 1);
   if (alignedEnd > alignedBegin) {
-    ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+    ::madvise(data + (alignedBegin - begin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
   }
 #else
   (void)data;

@@ -30,10 +30,8 @@ void TPluginManagerNamespace::RegisterPlugin(IPluginCallbacks* plugin) {
 
 std::shared_ptr<ICIMClass> TPluginManagerNamespace::GetClass(const std::string& name,
                                                              const PropertyMap& /*options*/) {
-  if (NotifyHostCall("ICIMNamespace::GetClass", name) == EHookAction::eReturnEmpty)
-    return nullptr;
-  throw THVXException("ICIMNamespace::GetClass - namespace " + m_name + " has no class " +
-                      name);
+  if (NotifyHostCall("ICIMNamespace::GetClass", name) == EHookAction::eReturnEmpty) return nullptr;
+  throw THVXException("ICIMNamespace::GetClass - namespace " + m_name + " has no class " + name);
 }
 
 const std::string& TPluginManagerNamespace::GetName() const {

@@ -60,8 +60,7 @@ class HVX_API TPluginManagerNamespace : public ICIMNamespace {
   TPluginManagerProvider* GetProvider() const { return m_provider.get(); }
 
   // ICIMNamespace: the manager holds no CIM classes; GetClass throws THVXException.
-  std::shared_ptr<ICIMClass> GetClass(const std::string& name,
-                                      const PropertyMap& options) override;
+  std::shared_ptr<ICIMClass> GetClass(const std::string& name, const PropertyMap& options) override;
   const std::string& GetName() const override;
 
  private:

@@ -78,8 +78,8 @@ class TFakePlugin : public IPluginCallbacks,
 struct TRegistration {
   TRegistration() {
     if (std::getenv("HVX_FAKE_NO_REGISTER")) return;
-    auto manager = std::dynamic_pointer_cast<TPluginManagerNamespace>(
-        TRootObject::GetPluginManager());
+    auto manager =
+        std::dynamic_pointer_cast<TPluginManagerNamespace>(TRootObject::GetPluginManager());
     if (manager) manager->RegisterPlugin(new TFakePlugin);
   }
 } gRegistration;

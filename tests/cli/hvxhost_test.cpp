@@ -34,9 +34,14 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST(HvxhostUsage, ErrorsGiveOneLineAndStatusTwo) {
   const std::vector<Args> cases = {
-      {"--format", "xml"},  {"--format"},           {"--log-level", "loud"},
-      {"--bogus"},          {"--root"},             {"--root", "/no/such/dir"},
-      {"--info", "QORXA_LinuxMessageLog"},          {"--info", "--format", "json"},
+      {"--format", "xml"},
+      {"--format"},
+      {"--log-level", "loud"},
+      {"--bogus"},
+      {"--root"},
+      {"--root", "/no/such/dir"},
+      {"--info", "QORXA_LinuxMessageLog"},
+      {"--info", "--format", "json"},
       {"--info", "--root", "/"},
   };
   for (const Args& args : cases) {
@@ -58,14 +63,13 @@ TEST(HvxhostUsage, HelpNamesEveryOptionTheEnvironmentAndTheExitStatuses) {
   for (const std::string option : {"--root DIR", "--plugin FILE", "--format FORMAT",
                                    "--log-level LEVEL", "--info", "-h,--help"}) {
     SCOPED_TRACE(option);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& line) {
-                              return line.rfind("  " + option + " ", 0) == 0;
-                            }),
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [&](const std::string& line) { return line.rfind("  " + option + " ", 0) == 0; }),
               1);
   }
-  for (const std::string text : {"HVX_EVENTLOG_MAX", "default 1024", "Exit status", "  0  ",
-                                 "  1  ", "  2  ", "Examples"}) {
+  for (const std::string text :
+       {"HVX_EVENTLOG_MAX", "default 1024", "Exit status", "  0  ", "  1  ", "  2  ", "Examples"}) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
 }
@@ -80,7 +84,8 @@ TEST(HvxhostLoading, APluginThatCannotBeLoadedOrDidNotRegisterGivesStatusOne) {
   };
   const TCase cases[] = {
       {"/no/such/plugin.so", {}, "error: cannot load plug-in /no/such/plugin.so: "},
-      {tree.Abs("not-a-library.so"), {},
+      {tree.Abs("not-a-library.so"),
+       {},
        "error: cannot load plug-in " + tree.Abs("not-a-library.so") + ": "},
       {kFake, {{"HVX_FAKE_NO_REGISTER", "1"}}, "error: plug-in " + kFake + " did not register\n"},
   };
@@ -103,8 +108,7 @@ TEST(HvxhostLoading, InfoPrintsTheIdentity) {
   // The real plug-in, found beside the executable.
   hvxkit::TRunResult real = hvxkit::RunHost({"--info"});
   EXPECT_EQ(real.exitCode, 0) << real.err;
-  EXPECT_EQ(real.out,
-            "name: Eventlog Collector\nversion: 1.0\ninterface version: 1.0\ntype: 0\n");
+  EXPECT_EQ(real.out, "name: Eventlog Collector\nversion: 1.0\ninterface version: 1.0\ntype: 0\n");
 }
 
 TEST(HvxhostRequest, LogLevelFiltersMessagesAndGatesTheInfoHandle) {
@@ -159,8 +163,7 @@ TEST(HvxhostRequest, ClassesAndEnvironmentReachThePluginAsGiven) {
                       "NoSuchClass QORXA_LinuxEventLogRecord NoSuchClass"),
             lines.end())
       << result.err;
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "error: fake: HVX_EVENTLOG_MAX=77"),
-            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "error: fake: HVX_EVENTLOG_MAX=77"), lines.end());
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '{'), 2) << result.out;
 }
 
@@ -202,8 +205,7 @@ TEST(HvxhostRequest, PrintsCommittedInstancesAsJsonLines) {
       records.push_back(object.at("properties").at("RecordID"));
     }
   }
-  EXPECT_EQ(classes, (std::vector<std::string>{"QORXA_LinuxMessageLog",
-                                               "QORXA_LinuxEventLogRecord",
+  EXPECT_EQ(classes, (std::vector<std::string>{"QORXA_LinuxMessageLog", "QORXA_LinuxEventLogRecord",
                                                "QORXA_LinuxEventLogRecord"}));
   EXPECT_EQ(records, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(nlohmann::json::parse(lines[0]).at("properties").at("Name"),

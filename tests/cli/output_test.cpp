@@ -2,8 +2,8 @@
 // log level filter.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -30,9 +30,8 @@ std::shared_ptr<ICIMInstance> AwkwardInstance(const hvxkit::THostKit& kit) {
                              kNoOptions);
   instance->SetPropertyValue("Caption", TCIMValue(), kNoOptions);
   instance->SetPropertyValue("Installed", TCIMValue(when), kNoOptions);
-  instance->SetPropertyValue("Element",
-                             TCIMValue(TCIMReference("root/cimv2", "QORXA_LinuxMessageLog", keys)),
-                             kNoOptions);
+  instance->SetPropertyValue(
+      "Element", TCIMValue(TCIMReference("root/cimv2", "QORXA_LinuxMessageLog", keys)), kNoOptions);
   instance->Commit(kNoOptions);
   return kit.Committed("QORXA_LinuxMessageLog").at(0);
 }
@@ -59,20 +58,19 @@ TEST(InstanceOutput, JsonIsOneValidLineWithInvalidBytesReplaced) {
   std::string out;
   hvxhost::AppendInstance(out, *AwkwardInstance(kit), EFormat::eJson);
   const std::string fffd = "\xef\xbf\xbd";
-  EXPECT_EQ(out,
-            R"({"class":"QORXA_LinuxMessageLog","path":"root/cimv2:QORXA_LinuxMessageLog.)"
-            R"(CreationClassName=\"QORXA_LinuxMessageLog\",Name=\"/var/log/\\\"q\\\" \\\\ )" +
-                fffd + fffd + " " + fffd +
-                R"((\t\u0001 )"
-                "\xc3\xa9"
-                R"(\"","properties":{"CreationClassName":"QORXA_LinuxMessageLog",)"
-                R"("Name":"/var/log/\"q\" \\ )" +
-                fffd + fffd + " " + fffd +
-                R"((\t\u0001 )"
-                "\xc3\xa9"
-                R"(","Caption":null,"Installed":"20240105140327.000012-300",)"
-                R"("Element":"root/cimv2:QORXA_LinuxMessageLog.Name=\"a\\\"b\""}})"
-                "\n");
+  EXPECT_EQ(out, R"({"class":"QORXA_LinuxMessageLog","path":"root/cimv2:QORXA_LinuxMessageLog.)"
+                 R"(CreationClassName=\"QORXA_LinuxMessageLog\",Name=\"/var/log/\\\"q\\\" \\\\ )" +
+                     fffd + fffd + " " + fffd +
+                     R"((\t\u0001 )"
+                     "\xc3\xa9"
+                     R"(\"","properties":{"CreationClassName":"QORXA_LinuxMessageLog",)"
+                     R"("Name":"/var/log/\"q\" \\ )" +
+                     fffd + fffd + " " + fffd +
+                     R"((\t\u0001 )"
+                     "\xc3\xa9"
+                     R"(","Caption":null,"Installed":"20240105140327.000012-300",)"
+                     R"("Element":"root/cimv2:QORXA_LinuxMessageLog.Name=\"a\\\"b\""}})"
+                     "\n");
 
   // And a strict parser takes it back with the properties in set order.
   const auto parsed = nlohmann::ordered_json::parse(out);
@@ -102,10 +100,12 @@ TEST(InstanceOutput, JsonEqualsTheLibrarysRenderingForAnyBytes) {
   // Pieces that exercise every escaping rule: plain text, quote, backslash, controls, DEL,
   // valid multi-byte UTF-8, truncated and stray continuation bytes, overlong and surrogate
   // encodings.
+  // clang-format off
   const std::vector<std::string> pieces = {
       "a", "Z9 ", "\"", "\\", "/", "\t", "\n", std::string(1, '\0'), "\x01", "\x1f", "\x7f",
       "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe2\x82", "\x80", "\xff",
       "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"};
+  // clang-format on
   std::uint32_t state = 2024;
   auto next = [&state] {
     state = state * 1664525u + 1013904223u;
@@ -129,9 +129,9 @@ TEST(LogOutput, LevelNamesFilterAndLines) {
     std::string name;
     int level;
   };
-  for (const TName& c : {TName{"error", 0}, TName{"warning", 1}, TName{"status", 2},
-                         TName{"debug", 3}, TName{"verbose", 4}, TName{"Error", -1},
-                         TName{"", -1}, TName{"100", -1}}) {
+  for (const TName& c :
+       {TName{"error", 0}, TName{"warning", 1}, TName{"status", 2}, TName{"debug", 3},
+        TName{"verbose", 4}, TName{"Error", -1}, TName{"", -1}, TName{"100", -1}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(hvxhost::LogLevelFromName(c.name), c.level);
   }

@@ -152,7 +152,7 @@ TExpectation Expect(const TCleanRun& clean, std::size_t index) {
   auto countInPhase = [&](const std::string& operation) {
     std::size_t n = 0;
     for (std::size_t i = clean.dispatch[phase]; i <= index; ++i)
-      n += calls[i].operation == operation;
+      n += calls[i].operation == operation ? 1 : 0;
     return n;
   };
 
@@ -475,7 +475,7 @@ std::array<std::size_t, 3> CountsWithEmptyHandle(const TCleanRun& clean, std::si
     if (phase == eMessageLog) {
       std::size_t instance = 0;
       for (std::size_t i = clean.dispatch[0]; i < index; ++i)
-        instance += calls[i].operation == call.operation;
+        instance += calls[i].operation == call.operation ? 1 : 0;
       counts[eAssociation] -= clean.recordsPerLog.at(FixtureLogs()[instance].path);
     } else if (phase == eRecord) {
       counts[eAssociation] -= 1;

@@ -242,8 +242,7 @@ TEST(HostKit, PropertiesAsText) {
   auto instance = kit.Class("QORXA_LinuxMessageLog")->CreateInstance(kNoOptions);
   instance->SetPropertyValue("Name", TCIMValue("n"), kNoOptions);
   instance->SetPropertyValue("Empty", TCIMValue(), kNoOptions);
-  const std::vector<std::pair<std::string, std::string>> expected = {{"Name", "n"},
-                                                                     {"Empty", ""}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"Name", "n"}, {"Empty", ""}};
   EXPECT_EQ(THostKit::Properties(*instance), expected);
   EXPECT_EQ(THostKit::Property(*instance, "Name"), "n");
   EXPECT_EQ(THostKit::Property(*instance, "Missing"), "");

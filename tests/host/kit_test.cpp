@@ -11,7 +11,6 @@
 
 namespace {
 
-
 using hvxkit::TTempTree;
 
 std::string ReadFile(const std::string& path) {
@@ -59,7 +58,7 @@ TEST(RunProcess, StandardInputIsAtEndAndTheEnvironmentCanBeSetAndUnset) {
   setenv("HVXKIT_UNSET", "gone", 1);
   const auto result =
       hvxkit::Run("sh", {"-c", "echo \"$HVXKIT_INHERITED|$HVXKIT_NEW|${HVXKIT_UNSET-unset}\""},
-          {{"HVXKIT_NEW", "new"}, {"HVXKIT_UNSET", ""}});
+                  {{"HVXKIT_NEW", "new"}, {"HVXKIT_UNSET", ""}});
   EXPECT_EQ(result.out, "from parent|new|unset\n");
   unsetenv("HVXKIT_INHERITED");
   unsetenv("HVXKIT_UNSET");

@@ -15,12 +15,14 @@ TEST(ReferenceText, KeysInByteOrderWithQuotesAndBackslashesEscaped) {
     const char* text;
   };
   const TCase cases[] = {
-      {"one key", {{"Name", TCIMValue("/var/log/messages")}},
+      {"one key",
+       {{"Name", TCIMValue("/var/log/messages")}},
        R"(root/cimv2:C.Name="/var/log/messages")"},
       {"byte order puts upper case first",
        {{"b", TCIMValue("2")}, {"A", TCIMValue("1")}, {"B", TCIMValue("3")}},
        R"(root/cimv2:C.A="1",B="3",b="2")"},
-      {"quote and backslash", {{"K", TCIMValue(R"(say "hi" \o/)")}},
+      {"quote and backslash",
+       {{"K", TCIMValue(R"(say "hi" \o/)")}},
        R"(root/cimv2:C.K="say \"hi\" \\o/")"},
       {"empty value", {{"K", TCIMValue("")}}, R"(root/cimv2:C.K="")"},
       {"null value is empty", {{"K", TCIMValue()}}, R"(root/cimv2:C.K="")"},

@@ -53,8 +53,8 @@ TEST_F(RepositoryTest, ClassesKnowTheirNameAndNamespace) {
 TEST_F(RepositoryTest, EnumerationFollowsCommitOrderAndKeepsEqualPaths) {
   const char* names[] = {"/var/log/b", "/var/log/a", "/var/log/b", "/var/log/c"};
   for (const char* name : names) {
-    Make(*m_logs, {{"CreationClassName", TCIMValue("QORXA_LinuxMessageLog")},
-                   {"Name", TCIMValue(name)}})
+    Make(*m_logs,
+         {{"CreationClassName", TCIMValue("QORXA_LinuxMessageLog")}, {"Name", TCIMValue(name)}})
         ->Commit(kNoOptions);
   }
   Make(*m_logs, {{"Name", TCIMValue("never committed")}});

@@ -127,14 +127,11 @@ std::shared_ptr<ICIMClass> THostKit::Class(const std::string& name) const {
   return m_impl->nameSpace->GetClass(name, PropertyMap());
 }
 
-std::vector<std::shared_ptr<ICIMInstance>> THostKit::Committed(
-    const std::string& className) const {
+std::vector<std::shared_ptr<ICIMInstance>> THostKit::Committed(const std::string& className) const {
   return m_impl->nameSpace->GetCommitted(className);
 }
 
-std::shared_ptr<TPluginManagerNamespace> THostKit::PluginManager() const {
-  return m_impl->manager;
-}
+std::shared_ptr<TPluginManagerNamespace> THostKit::PluginManager() const { return m_impl->manager; }
 
 TPluginManagerProvider* THostKit::Provider() const { return m_impl->manager->GetProvider(); }
 
@@ -204,8 +201,7 @@ void THostKit::FailNthCall(std::size_t n, const std::string& message) {
   m_impl->rules.push_back(std::move(rule));
 }
 
-void THostKit::FailEveryNthCallFrom(std::size_t n, std::size_t every,
-                                    const std::string& message) {
+void THostKit::FailEveryNthCallFrom(std::size_t n, std::size_t every, const std::string& message) {
   TRule rule{TRule::EKind::eFailEveryNth, "", "", message};
   rule.nth = n;
   rule.every = every;

@@ -15,9 +15,9 @@
 namespace hvxkit {
 
 // Paths of the built artefacts, fixed at configure time.
-std::string PluginPath();   // libeventlog.pi.so
-std::string HostBinary();   // hvxhost
-std::string SourceDir();    // the project's source tree (for tests/data)
+std::string PluginPath();  // libeventlog.pi.so
+std::string HostBinary();  // hvxhost
+std::string SourceDir();   // the project's source tree (for tests/data)
 
 struct TLogEntry {
   int severity;
@@ -57,9 +57,9 @@ class THostKit {
 
   // ---- Logging
   const std::vector<TLogEntry>& Logs() const;
-  std::vector<std::string> Messages() const;               // all, in order
-  std::vector<std::string> Messages(int severity) const;   // of one severity, in order
-  bool HasMessage(const std::string& text) const;          // exact text, any severity
+  std::vector<std::string> Messages() const;              // all, in order
+  std::vector<std::string> Messages(int severity) const;  // of one severity, in order
+  bool HasMessage(const std::string& text) const;         // exact text, any severity
   void ClearLogs();
 
   // ---- Recorded host calls (every observed call since construction or ClearCalls)
@@ -103,10 +103,10 @@ class TPluginLibrary {
   TPluginLibrary& operator=(const TPluginLibrary&) = delete;
 
   bool Loaded() const;
-  const std::string& Error() const;                    // dlerror text when not loaded
-  NQORHVX20::IPluginCallbacks* Plugin() const;          // the registered plug-in, or null
-  NQORHVX20::IPluginBasicQueryCallbacks* Query() const; // its query view, or null
-  void* Symbol(const char* name) const;                 // dlsym
+  const std::string& Error() const;                      // dlerror text when not loaded
+  NQORHVX20::IPluginCallbacks* Plugin() const;           // the registered plug-in, or null
+  NQORHVX20::IPluginBasicQueryCallbacks* Query() const;  // its query view, or null
+  void* Symbol(const char* name) const;                  // dlsym
 
   // Gives the plug-in the kit's info handle (through IPluginInfoHandleSink).
   void GiveInfoHandle(NQORHVX20::TPluginManagerProvider* provider);

@@ -52,7 +52,10 @@ std::vector<std::string> BuildEnvironment(const std::map<std::string, std::strin
     if (setEnv.count(name) == 0) result.push_back(text);
   }
   for (const auto& [name, value] : setEnv) {
-    if (!value.empty()) result.push_back(name + "=" + value);
+    if (value.empty()) continue;
+    result.push_back(name);
+    result.back() += '=';
+    result.back() += value;
   }
   return result;
 }
@@ -93,11 +96,13 @@ TRunResult Run(const std::string& program, const std::vector<std::string>& argum
   posix_spawn_file_actions_adddup2(&files.actions, err.fd[1], 2);
 
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> environment = BuildEnvironment(setEnv);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 

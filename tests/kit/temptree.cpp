@@ -30,8 +30,9 @@ void MakeParents(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code error;
   std::filesystem::create_directories(parent, error);
-  if (error) throw std::runtime_error("TTempTree: cannot create " + parent.string() + ": " +
-                                      error.message());
+  if (error)
+    throw std::runtime_error("TTempTree: cannot create " + parent.string() + ": " +
+                             error.message());
 }
 
 // Removes the tree below `path` whatever modes the test gave it: directories are opened up
@@ -45,7 +46,10 @@ void RemoveTree(const std::string& path) {
       while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        RemoveTree(path + "/" + name);
+        std::string child = path;
+        child += '/';
+        child += name;
+        RemoveTree(child);
       }
       closedir(dir);
     }
@@ -96,8 +100,7 @@ void TTempTree::MakeDir(const std::string& relative) const {
   const std::string path = Abs(relative);
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (error)
-    throw std::runtime_error("TTempTree: cannot create " + path + ": " + error.message());
+  if (error) throw std::runtime_error("TTempTree: cannot create " + path + ": " + error.message());
 }
 
 void TTempTree::Symlink(const std::string& target, const std::string& relative) const {

@@ -200,10 +200,12 @@ class TTextGenerator {
   }
 
   std::string Mixture() {
+    // clang-format off
     static const std::vector<std::string> pieces = {
         "\n", "\n", "\n", " ", " ", "\t", "{", "{", "}", "}", "#", "|", "^",
         "/var/log/a", "rotate", "4", "x", "include", "includes", "\xc3\xa9", "\"", "*",
         std::string(1, '\0')};
+    // clang-format on
     std::string text;
     const std::size_t count = Pick(60);
     for (std::size_t i = 0; i < count; ++i) text += pieces[Pick(pieces.size())];
@@ -216,9 +218,11 @@ class TTextGenerator {
   }
 
   std::string Shaped() {
+    // clang-format off
     static const char* const directives[] = {"compress", "rotate 4", "weekly", "missingok",
                                              "olddir /var/log/old", "include /etc/logrotate.d",
                                              "", "postrotate", "endscript", "kill -HUP `cat x`"};
+    // clang-format on
     static const char* const paths[] = {"/var/log/messages", "/var/log/*.log", "mylog",
                                         "\"/var/log/a b\""};
     std::string text;

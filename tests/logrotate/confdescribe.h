@@ -17,6 +17,7 @@ inline std::string Describe(const sLogConf& conf) {
 
 inline std::vector<std::string> DescribeAll(const std::vector<sLogConf>& confs) {
   std::vector<std::string> lines;
+  lines.reserve(confs.size());
   for (const sLogConf& conf : confs) lines.push_back(Describe(conf));
   return lines;
 }

@@ -62,7 +62,9 @@ TEST(LogrotateConfigData, GivesOneRecordPerBlockAndNamedFile) {
         "/var/log/messages compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= "
         "rotate=3"}},
       {"a longer path in the header does not name the file",
-       {{"etc/logrotate.conf", "/var/log/messages.old {\n  rotate 3\n}\n"}}, {messages}, {}},
+       {{"etc/logrotate.conf", "/var/log/messages.old {\n  rotate 3\n}\n"}},
+       {messages},
+       {}},
       {"a glob header names the files it matches",
        {{"etc/logrotate.conf", "/var/log/*.log {\n  rotate 5\n}\n"}},
        {"/var/log/auth.log", messages, "/var/log/apache/error.log"},
@@ -157,8 +159,7 @@ TEST(LogrotateConfigData, ReadsIncludedFilesInOrderUntilEveryFileHasARecord) {
   // file, though the directory is still listed.
   kit.ClearCalls();
   EXPECT_EQ(rotate.GetLogrotateConfigData({}).size(), 0u);
-  EXPECT_EQ(Arguments(kit, "TOSSpecific::ListDir"),
-            std::vector<std::string>{"/etc/logrotate.d"});
+  EXPECT_EQ(Arguments(kit, "TOSSpecific::ListDir"), std::vector<std::string>{"/etc/logrotate.d"});
   EXPECT_EQ(Arguments(kit, "TOSSpecific::CaptureFile"),
             std::vector<std::string>{"/etc/logrotate.conf"});
 
@@ -198,20 +199,34 @@ TEST(LogrotateConfigData, WritesHostFailuresAndGoesOn) {
     std::string message;
     std::vector<std::string> logFiles;
   } cases[] = {
-      {"TOSSpecific::CaptureFile", "logrotate.conf", ILogger::eStatus,
+      {"TOSSpecific::CaptureFile",
+       "logrotate.conf",
+       ILogger::eStatus,
        "Reading Logrotate configuration file returned exception injected failure",
        {}},
-      {"TOSSpecific::FileExists", "logrotate.conf", ILogger::eStatus,
+      {"TOSSpecific::FileExists",
+       "logrotate.conf",
+       ILogger::eStatus,
        "Reading Logrotate configuration file returned exception injected failure",
        {}},
-      {"TOSSpecific::ListDir", "", ILogger::eWarning,
-       "TOSSpecific throws exception injected failure", {"/var/log/main"}},
-      {"TOSSpecific::DirExists", "", ILogger::eWarning,
-       "TOSSpecific throws exception injected failure", {"/var/log/main"}},
-      {"TOSSpecific::CaptureFile", "syslog", ILogger::eWarning,
+      {"TOSSpecific::ListDir",
+       "",
+       ILogger::eWarning,
+       "TOSSpecific throws exception injected failure",
+       {"/var/log/main"}},
+      {"TOSSpecific::DirExists",
+       "",
+       ILogger::eWarning,
+       "TOSSpecific throws exception injected failure",
+       {"/var/log/main"}},
+      {"TOSSpecific::CaptureFile",
+       "syslog",
+       ILogger::eWarning,
        "Reading Logrotate configuration file syslog returned exception injected failure",
        {"/var/log/main", "/var/log/zz"}},
-      {"TOSSpecific::FileExists", "syslog", ILogger::eWarning,
+      {"TOSSpecific::FileExists",
+       "syslog",
+       ILogger::eWarning,
        "Reading Logrotate configuration file syslog returned exception injected failure",
        {"/var/log/main", "/var/log/zz"}},
   };

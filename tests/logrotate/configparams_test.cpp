@@ -45,8 +45,8 @@ TEST(LogrotateCommentedCode, IsTrueOnlyWhenTheFirstNonBlankIsAHash) {
     const char* line;
     bool comment;
   } cases[] = {
-      {"\t#x", true}, {"  # rotate 9", true}, {"#", true},  {"x#", false},
-      {"", false},    {"   \t ", false},       {nullptr, false},
+      {"\t#x", true}, {"  # rotate 9", true}, {"#", true},      {"x#", false},
+      {"", false},    {"   \t ", false},      {nullptr, false},
   };
   TLogRotate rotate;
   for (const auto& c : cases) {
@@ -148,8 +148,9 @@ TEST(LogrotateGetConfigParams, WarnsWhenTheRotateCountDoesNotConvert) {
       {"rotate", "Could not convert to integer rotate value from "},
       {"rotate 12abc", "Could not convert to integer rotate value from 12abc"},
       {"rotate 4294967296", "Could not convert to integer rotate value from 4294967296"},
-      {"rotate 99999999999999999999", "Could not convert to integer rotate value from "
-                                      "99999999999999999999"},
+      {"rotate 99999999999999999999",
+       "Could not convert to integer rotate value from "
+       "99999999999999999999"},
       {"rotate -1", "Could not convert to integer rotate value from -1"},
       {"rotate +1", "Could not convert to integer rotate value from +1"},
   };

@@ -68,14 +68,22 @@ sLogConf Conf(const std::string& fields) {
     const std::size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
     const std::string value = word.substr(equals + 1);
-    if (name == "logFile") conf.logFile = value;
-    else if (name == "compress") conf.compress = value == "1";
-    else if (name == "oldDir") conf.oldDir = value;
-    else if (name == "uncompressCmd") conf.uncompressCmd = value;
-    else if (name == "compressExt") conf.compressExt = value;
-    else if (name == "extension") conf.extension = value;
-    else if (name == "rotate") conf.rotate = static_cast<uint32_t>(std::stoul(value));
-    else throw std::invalid_argument("unknown field " + name);
+    if (name == "logFile")
+      conf.logFile = value;
+    else if (name == "compress")
+      conf.compress = value == "1";
+    else if (name == "oldDir")
+      conf.oldDir = value;
+    else if (name == "uncompressCmd")
+      conf.uncompressCmd = value;
+    else if (name == "compressExt")
+      conf.compressExt = value;
+    else if (name == "extension")
+      conf.extension = value;
+    else if (name == "rotate")
+      conf.rotate = static_cast<uint32_t>(std::stoul(value));
+    else
+      throw std::invalid_argument("unknown field " + name);
   }
   return conf;
 }
@@ -234,10 +242,9 @@ TEST(LogrotateRotatedData, WritesAFailureAndReadsTheNextNumber) {
   const std::vector<TRotatedFile> plain = {{"var/log/messages.3", "three\n"},
                                            {"var/log/messages.2", "two\n"},
                                            {"var/log/messages.1", "one\n"}};
-  const std::vector<TRotatedFile> compressed = {
-      {"var/log/messages.log.3.gz", "three\n", kGzip},
-      {"var/log/messages.log.2.gz", "two\n", kGzip},
-      {"var/log/messages.log.1.gz", "one\n", kGzip}};
+  const std::vector<TRotatedFile> compressed = {{"var/log/messages.log.3.gz", "three\n", kGzip},
+                                                {"var/log/messages.log.2.gz", "two\n", kGzip},
+                                                {"var/log/messages.log.1.gz", "one\n", kGzip}};
   const std::vector<TRotatedFile> delayed = {{"var/log/messages.2.gz", "two\n", kGzip},
                                              {"var/log/messages.1", "one\n"}};
   const struct {
@@ -282,8 +289,8 @@ TEST(LogrotateRotatedData, WritesAFailureAndReadsTheNextNumber) {
 TEST(LogrotateRotatedData, ACommandThatCannotStartIsAFailureOfEachNumber) {
   hvxkit::THostKit kit;
   hvxkit::TTempTree tree;
-  WriteFiles(tree, {{"var/log/messages.2.gz", "two\n", kGzip},
-                    {"var/log/messages.1.gz", "one\n", kGzip}});
+  WriteFiles(
+      tree, {{"var/log/messages.2.gz", "two\n", kGzip}, {"var/log/messages.1.gz", "one\n", kGzip}});
   kit.SetRoot(tree.Path());
   TLogRotate rotate;
   EXPECT_EQ(rotate.ReadRotatedLogData(Conf("rotate=2 compress=1 uncompressCmd=hvx-no-such-cmd")),
@@ -340,9 +347,8 @@ TEST(LogrotateRotatedData, NewestFirstStopsWhenAsked) {
   EXPECT_EQ(Arguments(kit, "TOSSpecific::FileExists"),
             (std::vector<std::string>{"/var/log/messages.1", "/var/log/messages.2"}));
   EXPECT_EQ(kit.Messages(ILogger::eDebug),
-            (std::vector<std::string>{
-                "Entering TLogRotate::ReadRotatedLogData routine",
-                "Exiting TLogRotate::ReadRotatedLogData routine"}));
+            (std::vector<std::string>{"Entering TLogRotate::ReadRotatedLogData routine",
+                                      "Exiting TLogRotate::ReadRotatedLogData routine"}));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(RootedTree, ExistenceTestsFollowTheRootAndTheEntryKind) {
 }
 
 TEST_F(RootedTree, ListingsAndReadsResolveBelowTheRoot) {
-  const Names logDir = {"dangling", "empty",        "fifo",    "link-to-dir",
+  const Names logDir = {"dangling",     "empty",    "fifo", "link-to-dir",
                         "link-to-file", "messages", "old"};
   EXPECT_EQ(TOSSpecific::ListDir("/var/log"), logDir);
   EXPECT_EQ(TOSSpecific::ListDir("var/log"), logDir);

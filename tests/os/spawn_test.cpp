@@ -27,9 +27,9 @@ bool NoChildLeft() {
 
 TEST(SpawnProcess, ArgumentsReachTheProgramLiterally) {
   hvxkit::THostKit kit;
-  const Args cases = {"a;b",          "two words", "$(echo injected)", "`id`", "*",
-                      "'single'",     "\"double\"", "",                 "back\\slash",
-                      "x > y | z &&", "-c",         "line\nfeed"};
+  const Args cases = {
+      "a;b",        "two words", "$(echo injected)", "`id`",         "*",  "'single'",
+      "\"double\"", "",          "back\\slash",      "x > y | z &&", "-c", "line\nfeed"};
   for (const std::string& argument : cases) {
     SCOPED_TRACE(argument);
     EXPECT_EQ(TOSSpecific::SpawnProcess("printf", {"[%s]", argument}), "[" + argument + "]");
@@ -50,8 +50,8 @@ TEST(SpawnProcess, AbsoluteArgumentsResolveBelowTheRootButNotTheCommand) {
   kit.SetRoot(tree.Path());
   const std::string root = TOSSpecific::GetRoot();
 
-  EXPECT_EQ(TOSSpecific::SpawnProcess("printf", {"%s|", "-c", "/var/log/x", "var/log/x", "/", "",
-                                                 "-/var/log/x"}),
+  EXPECT_EQ(TOSSpecific::SpawnProcess(
+                "printf", {"%s|", "-c", "/var/log/x", "var/log/x", "/", "", "-/var/log/x"}),
             "-c|" + root + "/var/log/x|var/log/x|" + root + "||-/var/log/x|");
   EXPECT_EQ(TOSSpecific::SpawnProcess("/usr/bin/printf", {"%s", "ok"}), "ok");
   EXPECT_EQ(TOSSpecific::SpawnProcess("cat", {"/var/log/messages"}), "current\n");
@@ -104,8 +104,8 @@ TEST(SpawnProcess, ACommandThatCannotStartRaises) {
   const TCase cases[] = {
       {"hvx-no-such-command", "cannot run hvx-no-such-command: No such file or directory"},
       {"/no/such/dir/gunzip", "cannot run /no/such/dir/gunzip: No such file or directory"},
-      {tree.Abs("not-executable"), "cannot run " + tree.Abs("not-executable") +
-                                        ": Permission denied"},
+      {tree.Abs("not-executable"),
+       "cannot run " + tree.Abs("not-executable") + ": Permission denied"},
       {"", "cannot run : No such file or directory"},
   };
   for (const TCase& c : cases) {

@@ -53,9 +53,12 @@ TEST(HvxhostMessageLogTest, JsonLinesParseAndKeepTheOrder) {
   const auto run = RunHost({"--root", tree.Path(), "--format", "json", kMessageLog});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
-  const std::vector<std::string> expected = {"/var/log/syslog", "/var/log/auth.log",
-                                             "/var/log/news.log", "/var/log/cron",
-                                             "/var/log/caf\xef\xbf\xbd.log", "/var/log/messages"};
+  const std::vector<std::string> expected = {"/var/log/syslog",
+                                             "/var/log/auth.log",
+                                             "/var/log/news.log",
+                                             "/var/log/cron",
+                                             "/var/log/caf\xef\xbf\xbd.log",
+                                             "/var/log/messages"};
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), expected.size()) << run.out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -82,9 +85,9 @@ TEST(HvxhostMessageLogTest, MissingConfigurationGivesNoInstance) {
   const auto lines = Lines(debug.err);
   const std::vector<std::string> collector = {
       "debug: TEventLogCallbacks::GetData - Received request for class QORXA_LinuxMessageLog.",
-      "debug: Entering TEventLog::GetLogInfo routine",
-      "status: Log configuration file empty",
+      "debug: Entering TEventLog::GetLogInfo routine", "status: Log configuration file empty",
       "debug: Exiting TEventLog::GetCIMInstances routine",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message split over two lines.
       "debug: TEventLogCallbacks::retrieveDataForClass - No instances of the requested class "
       "were created.",
       "debug: TEventLogCallbacks::GetData - Normal exit from plugin."};

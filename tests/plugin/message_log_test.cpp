@@ -68,13 +68,19 @@ TEST(MessageLogTest, NoUsableConfigurationGeneratesNothing) {
     std::string config;
     Strings messages;
   } cases[] = {
-      {"no configuration file", false, "",
+      {"no configuration file",
+       false,
+       "",
        {"Entering TEventLog::GetLogInfo routine", "Log configuration file empty",
         "Exiting TEventLog::GetCIMInstances routine"}},
-      {"empty configuration file", true, "",
+      {"empty configuration file",
+       true,
+       "",
        {"Entering TEventLog::GetLogInfo routine", "Log configuration file empty",
         "Exiting TEventLog::GetCIMInstances routine"}},
-      {"no existing log", true, "*.* /var/log/missing\n",
+      {"no existing log",
+       true,
+       "*.* /var/log/missing\n",
        {"Entering TEventLog::GetLogInfo routine", "Entering TEventLog::GetLogEntryInfo routine",
         "Exiting TEventLog::GetLogEntryInfo routine", "No log filenames found",
         "Exiting TEventLog::GetCIMInstances routine"}},
@@ -184,10 +190,19 @@ TEST(RecordCapTest, CapTextThatDoesNotConvertIsReported) {
     const char* value;  // nullptr: unset
     bool reported;
   } cases[] = {
-      {nullptr, false}, {"", false},     {"0", false},    {"5", false},
-      {" 12 ", false},  {"\t7\n", false}, {"ten", true},  {"-1", true},
-      {"+3", true},     {"1 2", true},    {" ", true},
-      {"18446744073709551615", false},    {"18446744073709551616", true},
+      {nullptr, false},
+      {"", false},
+      {"0", false},
+      {"5", false},
+      {" 12 ", false},
+      {"\t7\n", false},
+      {"ten", true},
+      {"-1", true},
+      {"+3", true},
+      {"1 2", true},
+      {" ", true},
+      {"18446744073709551615", false},
+      {"18446744073709551616", true},
   };
   TTempTree tree;
   tree.Write("/etc/syslog.conf", "*.* /var/log/a\n");

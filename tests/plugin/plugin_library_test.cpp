@@ -157,9 +157,9 @@ TEST(PluginDispatchTest, UnservedClassesGetNoCollector) {
   ASSERT_NE(library.Plugin(), nullptr) << library.Error();
   library.GiveInfoHandle(kit.Provider());
   library.GetData(kit, {"CIM_LogicalFile", "qorxa_linuxmessagelog", "QORXA_LinuxMessageLog "});
-  EXPECT_EQ(kit.Messages(3), (Strings{Received("CIM_LogicalFile"),
-                                      Received("qorxa_linuxmessagelog"),
-                                      Received("QORXA_LinuxMessageLog "), kNormalExit}));
+  EXPECT_EQ(kit.Messages(3),
+            (Strings{Received("CIM_LogicalFile"), Received("qorxa_linuxmessagelog"),
+                     Received("QORXA_LinuxMessageLog "), kNormalExit}));
   EXPECT_EQ(kit.Messages().size(), 4u);
   EXPECT_EQ(kit.CountCalls("TOSSpecific::FileExists"), 0u);
 }
@@ -206,11 +206,10 @@ TEST(PluginDispatchTest, CollectorThatCreatesNothingLogsNoInstancesWithoutError)
 
   library.GetData(kit, {kMessageLog});
 
-  EXPECT_EQ(kit.Messages(), (Strings{Received(kMessageLog),
-                                     "Entering TEventLog::GetLogInfo routine",
-                                     "Log configuration file empty",
-                                     "Exiting TEventLog::GetCIMInstances routine", kNoInstances,
-                                     kNormalExit}));
+  EXPECT_EQ(kit.Messages(),
+            (Strings{Received(kMessageLog), "Entering TEventLog::GetLogInfo routine",
+                     "Log configuration file empty", "Exiting TEventLog::GetCIMInstances routine",
+                     kNoInstances, kNormalExit}));
   EXPECT_TRUE(kit.Messages(0).empty());
 }
 
@@ -246,7 +245,8 @@ TEST(PluginDispatchTest, FailingCollectorIsContainedAndTheNextClassHandled) {
   library.GetData(kit, {kMessageLog, kMessageLog});
 
   EXPECT_EQ(kit.Messages(), Join({{Received(kMessageLog), kUnknownException, kNoInstances},
-                                  {Received(kMessageLog)}, OneLogCollectorMessages(),
+                                  {Received(kMessageLog)},
+                                  OneLogCollectorMessages(),
                                   {kSuccess, kNormalExit}}));
   EXPECT_EQ(kit.Messages(0), (Strings{kUnknownException}));
   EXPECT_EQ(kit.Committed(kMessageLog).size(), 1u);

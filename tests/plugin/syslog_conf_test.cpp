@@ -43,10 +43,14 @@ TEST(SyslogConfTest, NamedFilesAreFound) {
        {"/var/log/messages"},
        "*.info;mail.none;authpriv.none;cron.none                /var/log/messages\n",
        {"/var/log/messages"}},
-      {"tabs only", {"/var/log/secure"}, "authpriv.*\t\t\t\t\t\t/var/log/secure\n",
+      {"tabs only",
+       {"/var/log/secure"},
+       "authpriv.*\t\t\t\t\t\t/var/log/secure\n",
        {"/var/log/secure"}},
       {"leading blanks", {"/var/log/x"}, "  *.info  /var/log/x\n", {"/var/log/x"}},
-      {"blank and tabs after the selector", {"/var/log/x"}, "mail.* \t\t/var/log/x\n",
+      {"blank and tabs after the selector",
+       {"/var/log/x"},
+       "mail.* \t\t/var/log/x\n",
        {"/var/log/x"}},
       {"lines in order, the same file twice",
        {"/var/log/x", "/var/log/y"},
@@ -60,32 +64,58 @@ TEST(SyslogConfTest, NamedFilesAreFound) {
        {"/var/log/messages", "/var/log/secure"},
        "auth.* /var/log/secure\n*.info /var/log/messages\n",
        {"/var/log/secure", "/var/log/messages"}},
-      {"only defaults when no rule names a file", {"/var/log/cron", "/var/log/messages"},
-       "# nothing\n", {"/var/log/cron", "/var/log/messages"}},
-      {"a dash marks no-sync: the file after it", {"/var/log/syslog"},
-       "*.*;auth,authpriv.none\t-/var/log/syslog\n", {"/var/log/syslog"}},
-      {"a dash before a default counts as naming it", {"/var/log/messages"},
-       "*.* -/var/log/messages\n", {"/var/log/messages"}},
-      {"device names are only refused below /dev/", {"/var/log/devices.log"},
-       "*.* /var/log/devices.log\n", {"/var/log/devices.log"}},
-      {"a backslash inside a path is plain text", {"/var/log/a\\b"}, "*.* /var/log/a\\b\n",
+      {"only defaults when no rule names a file",
+       {"/var/log/cron", "/var/log/messages"},
+       "# nothing\n",
+       {"/var/log/cron", "/var/log/messages"}},
+      {"a dash marks no-sync: the file after it",
+       {"/var/log/syslog"},
+       "*.*;auth,authpriv.none\t-/var/log/syslog\n",
+       {"/var/log/syslog"}},
+      {"a dash before a default counts as naming it",
+       {"/var/log/messages"},
+       "*.* -/var/log/messages\n",
+       {"/var/log/messages"}},
+      {"device names are only refused below /dev/",
+       {"/var/log/devices.log"},
+       "*.* /var/log/devices.log\n",
+       {"/var/log/devices.log"}},
+      {"a backslash inside a path is plain text",
+       {"/var/log/a\\b"},
+       "*.* /var/log/a\\b\n",
        {"/var/log/a\\b"}},
-      {"continued rule: selector and action joined", {"/var/log/x"},
-       "*.info;\\\n    mail.none /var/log/x\n", {"/var/log/x"}},
-      {"continued rule: action on the next line", {"/var/log/x"},
-       "*.info \\\n\t /var/log/x\n", {"/var/log/x"}},
-      {"continued rule: blanks after the backslash", {"/var/log/x"},
-       "*.info \\ \t\n/var/log/x\n", {"/var/log/x"}},
-      {"continued rule over several lines", {"/var/log/x"},
-       "*.info;\\\n mail.none;\\\n\tnews.none \\\n  /var/log/x\n", {"/var/log/x"}},
-      {"rules after a continued rule are read", {"/var/log/x", "/var/log/y"},
-       "*.info \\\n /var/log/x\n*.* /var/log/y\n", {"/var/log/x", "/var/log/y"}},
-      {"continuation on the last line stands alone", {"/var/log/x"}, "*.* /var/log/x\\\n",
+      {"continued rule: selector and action joined",
+       {"/var/log/x"},
+       "*.info;\\\n    mail.none /var/log/x\n",
        {"/var/log/x"}},
-      {"a comment ending in a backslash continues nothing", {"/var/log/x"},
-       "# old rule \\\n*.* /var/log/x\n", {"/var/log/x"}},
-      {"last line without a line feed", {"/var/log/x", "/var/log/y"},
-       "*.* /var/log/x\n*.* /var/log/y", {"/var/log/x", "/var/log/y"}},
+      {"continued rule: action on the next line",
+       {"/var/log/x"},
+       "*.info \\\n\t /var/log/x\n",
+       {"/var/log/x"}},
+      {"continued rule: blanks after the backslash",
+       {"/var/log/x"},
+       "*.info \\ \t\n/var/log/x\n",
+       {"/var/log/x"}},
+      {"continued rule over several lines",
+       {"/var/log/x"},
+       "*.info;\\\n mail.none;\\\n\tnews.none \\\n  /var/log/x\n",
+       {"/var/log/x"}},
+      {"rules after a continued rule are read",
+       {"/var/log/x", "/var/log/y"},
+       "*.info \\\n /var/log/x\n*.* /var/log/y\n",
+       {"/var/log/x", "/var/log/y"}},
+      {"continuation on the last line stands alone",
+       {"/var/log/x"},
+       "*.* /var/log/x\\\n",
+       {"/var/log/x"}},
+      {"a comment ending in a backslash continues nothing",
+       {"/var/log/x"},
+       "# old rule \\\n*.* /var/log/x\n",
+       {"/var/log/x"}},
+      {"last line without a line feed",
+       {"/var/log/x", "/var/log/y"},
+       "*.* /var/log/x\n*.* /var/log/y",
+       {"/var/log/x", "/var/log/y"}},
       {"single line without a line feed", {"/var/log/x"}, "*.* /var/log/x", {"/var/log/x"}},
   };
   THostKit kit;
@@ -111,8 +141,10 @@ TEST(SyslogConfTest, RulesThatNameNoUsableFileYieldNothing) {
       {"selector only", {"/var/log/x"}, "*.*  \n", {}},
       {"lone word", {"/var/log/x"}, "garbage\n", {}},
       {"only one dash is removed", {"/var/log/x"}, "*.* --/var/log/x\n", {}},
-      {"a continued rule whose joined action is not a file", {"/var/log/x"},
-       "*.* /var/log/\\\nx y\n", {}},
+      {"a continued rule whose joined action is not a file",
+       {"/var/log/x"},
+       "*.* /var/log/\\\nx y\n",
+       {}},
       {"empty text", {"/var/log/x"}, "", {}},
       {"line feeds only", {"/var/log/x"}, "\n\n", {}},
   };
@@ -174,9 +206,14 @@ TEST(SyslogTextTest, MultiStringTokDropsEmptyTokensAndTheLastPiece) {
 
 TEST(SyslogTextTest, MultiStringFirstTokSplitsOffTheFirstWord) {
   const TTokCase cases[] = {
-      {"a b c", " ", {"a", "b c"}},   {"a  b", " ", {"a", " b"}}, {"  a b", " ", {"a", "b"}},
-      {"a ", " ", {"a"}},             {"a", " ", {}},             {"", " ", {}},
-      {"   ", " ", {}},               {"a\tb c", "\t", {"a", "b c"}},
+      {"a b c", " ", {"a", "b c"}},
+      {"a  b", " ", {"a", " b"}},
+      {"  a b", " ", {"a", "b"}},
+      {"a ", " ", {"a"}},
+      {"a", " ", {}},
+      {"", " ", {}},
+      {"   ", " ", {}},
+      {"a\tb c", "\t", {"a", "b c"}},
       {"a\tb", " ", {}},
   };
   THostKit kit;
@@ -194,8 +231,7 @@ TEST(SyslogTextTest, ExtractStringDropsOnlyLeadingBlanksAndTabs) {
     const char* text;
     std::string expected;
   } cases[] = {
-      {" \tx y ", "x y "}, {"x\t", "x\t"}, {" \t ", ""}, {"", ""}, {nullptr, ""},
-      {"\n x", "\n x"},
+      {" \tx y ", "x y "}, {"x\t", "x\t"}, {" \t ", ""}, {"", ""}, {nullptr, ""}, {"\n x", "\n x"},
   };
   THostKit kit;
   TEventLog collector(kit.Class(kMessageLog));
@@ -210,8 +246,7 @@ TEST(SyslogTextTest, CommentedCodeLooksAtTheFirstNonBlankCharacter) {
     const char* line;
     bool comment;
   } cases[] = {
-      {"\t # x", true}, {"#", true}, {"x # y", false}, {"", false}, {"   ", false},
-      {"\r#", false},
+      {"\t # x", true}, {"#", true}, {"x # y", false}, {"", false}, {"   ", false}, {"\r#", false},
   };
   THostKit kit;
   TEventLog collector(kit.Class(kMessageLog));
@@ -239,8 +274,8 @@ TEST(SyslogTextTest, ValidFileRefusesByTextBeforeAskingTheHost) {
       {"-/var/log/x", false, true},
   };
   TTempTree tree;
-  for (const char* file : {"/var/log/x", "/var/log/devices.log", "/var/log/a*b",
-                           "/var/log/a@b", "/dev/console", "messages"}) {
+  for (const char* file : {"/var/log/x", "/var/log/devices.log", "/var/log/a*b", "/var/log/a@b",
+                           "/dev/console", "messages"}) {
     tree.Write(file, "line\n");
   }
   tree.MakeDir("/var/log/dir");

@@ -60,6 +60,7 @@ std::vector<TDateResult> RunDriver(const std::string& zone,
 
 void ExpectDates(const std::string& zone, const std::vector<TDateCase>& cases) {
   std::vector<std::string> stamps;
+  stamps.reserve(cases.size());
   for (const auto& c : cases) stamps.push_back(c.stamp);
   const std::vector<TDateResult> results = RunDriver(zone, stamps);
   ASSERT_EQ(results.size(), cases.size());
@@ -77,45 +78,44 @@ const char kBerlinFallback[] = "19700101120000.000000+060";
 
 // Berlin in winter (+060): summer records carry +120.
 TEST(DateTest, YearChoiceFallbackAndMessagesInBerlin) {
-  ExpectDates(
-      "Europe/Berlin",
-      {
-          // This year up to today, whatever the time of day; last year after it.
-          {"Mar 15 23:59:59", "20240315235959.000000+060", ""},
-          {"Mar 16 00:00:00", "20230316000000.000000+060", ""},
-          {"Dec 31 23:59:59", "20231231235959.000000+060", ""},
-          {"Jan  1 00:00:00", "20240101000000.000000+060", ""},
-          {"Jan\t \t1 00:00:00", "20240101000000.000000+060", ""},
-          {"  Mar  1 10:00:00", "20240301100000.000000+060", ""},
-          {"Feb 29 08:00:00", "20240229080000.000000+060", ""},
-          // Offsets of the record's own local time.
-          {"Jul  4 12:00:00", "20230704120000.000000+120", ""},
-          {"Mar 26 01:59:59", "20230326015959.000000+060", ""},
-          {"Mar 26 03:00:00", "20230326030000.000000+120", ""},
-          {"Oct 29 01:59:59", "20231029015959.000000+120", ""},
-          {"Oct 29 03:00:00", "20231029030000.000000+060", ""},
-          // Not a stamp, or not a known month: fallback without a message.
-          {"Mar  1 10:00:00 ", kBerlinFallback, ""},
-          {"Mar  1  10:00:00", kBerlinFallback, ""},
-          {"Mar  1 9:00:00", kBerlinFallback, ""},
-          {"mar  1 10:00:00", kBerlinFallback, ""},
-          {"MAR  1 10:00:00", kBerlinFallback, ""},
-          {"Foo  1 10:00:00", kBerlinFallback, ""},
-          {"2024-01-05T14:03:27+01:00 myhost app: x", kBerlinFallback, ""},
-          {"", kBerlinFallback, ""},
-          // Day numbers keep their low 16 bits; beyond 32 bits they do not convert, which is
-          // reported even before an unknown month.
-          {"Jan 65537 10:00:00", "20240101100000.000000+060", ""},
-          {"Jan 0000000065537 10:00:00", "20240101100000.000000+060", ""},
-          {"Jan 4294967296 10:00:00", kBerlinFallback, kConversion},
-          {"Foo 4294967296 10:00:00", kBerlinFallback, kConversion},
-          // Values that the host rejects: the message carries the text right after "date".
-          {"Jan  0 10:00:00", kBerlinFallback, "2 Eventlog: Bad dateJan  0 10:00:00"},
-          {"Feb 30 10:00:00", kBerlinFallback, "2 Eventlog: Bad dateFeb 30 10:00:00"},
-          {"Jan 4294967295 10:00:00", kBerlinFallback,
-           "2 Eventlog: Bad dateJan 4294967295 10:00:00"},
-          {" Jan  5 24:00:00", kBerlinFallback, "2 Eventlog: Bad date Jan  5 24:00:00"},
-      });
+  ExpectDates("Europe/Berlin",
+              {
+                  // This year up to today, whatever the time of day; last year after it.
+                  {"Mar 15 23:59:59", "20240315235959.000000+060", ""},
+                  {"Mar 16 00:00:00", "20230316000000.000000+060", ""},
+                  {"Dec 31 23:59:59", "20231231235959.000000+060", ""},
+                  {"Jan  1 00:00:00", "20240101000000.000000+060", ""},
+                  {"Jan\t \t1 00:00:00", "20240101000000.000000+060", ""},
+                  {"  Mar  1 10:00:00", "20240301100000.000000+060", ""},
+                  {"Feb 29 08:00:00", "20240229080000.000000+060", ""},
+                  // Offsets of the record's own local time.
+                  {"Jul  4 12:00:00", "20230704120000.000000+120", ""},
+                  {"Mar 26 01:59:59", "20230326015959.000000+060", ""},
+                  {"Mar 26 03:00:00", "20230326030000.000000+120", ""},
+                  {"Oct 29 01:59:59", "20231029015959.000000+120", ""},
+                  {"Oct 29 03:00:00", "20231029030000.000000+060", ""},
+                  // Not a stamp, or not a known month: fallback without a message.
+                  {"Mar  1 10:00:00 ", kBerlinFallback, ""},
+                  {"Mar  1  10:00:00", kBerlinFallback, ""},
+                  {"Mar  1 9:00:00", kBerlinFallback, ""},
+                  {"mar  1 10:00:00", kBerlinFallback, ""},
+                  {"MAR  1 10:00:00", kBerlinFallback, ""},
+                  {"Foo  1 10:00:00", kBerlinFallback, ""},
+                  {"2024-01-05T14:03:27+01:00 myhost app: x", kBerlinFallback, ""},
+                  {"", kBerlinFallback, ""},
+                  // Day numbers keep their low 16 bits; beyond 32 bits they do not convert, which
+                  // is reported even before an unknown month.
+                  {"Jan 65537 10:00:00", "20240101100000.000000+060", ""},
+                  {"Jan 0000000065537 10:00:00", "20240101100000.000000+060", ""},
+                  {"Jan 4294967296 10:00:00", kBerlinFallback, kConversion},
+                  {"Foo 4294967296 10:00:00", kBerlinFallback, kConversion},
+                  // Values that the host rejects: the message carries the text right after "date".
+                  {"Jan  0 10:00:00", kBerlinFallback, "2 Eventlog: Bad dateJan  0 10:00:00"},
+                  {"Feb 30 10:00:00", kBerlinFallback, "2 Eventlog: Bad dateFeb 30 10:00:00"},
+                  {"Jan 4294967295 10:00:00", kBerlinFallback,
+                   "2 Eventlog: Bad dateJan 4294967295 10:00:00"},
+                  {" Jan  5 24:00:00", kBerlinFallback, "2 Eventlog: Bad date Jan  5 24:00:00"},
+              });
 }
 
 // New York is already on summer time (-240) on 15 March 2024; winter records carry -300.

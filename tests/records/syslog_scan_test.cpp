@@ -53,7 +53,7 @@ TOutcome Compare(const std::string& text) {
   sSyslogLine line;
   outcome.lineMatched = MatchSyslogLine(text, &line);
   if (regexLine != outcome.lineMatched) {
-    outcome.why += "line match differs (regex " + std::to_string(regexLine) + ") ";
+    outcome.why += "line match differs (regex " + std::to_string(regexLine ? 1 : 0) + ") ";
   } else if (regexLine) {
     const std::string_view got[] = {line.timestamp, line.source, line.colons, line.message};
     for (int g = 1; g <= 4; ++g)
@@ -65,7 +65,7 @@ TOutcome Compare(const std::string& text) {
   sSyslogStamp stamp;
   outcome.stampMatched = MatchSyslogStamp(text, &stamp);
   if (regexStamp != outcome.stampMatched) {
-    outcome.why += "stamp match differs (regex " + std::to_string(regexStamp) + ")";
+    outcome.why += "stamp match differs (regex " + std::to_string(regexStamp ? 1 : 0) + ")";
   } else if (regexStamp) {
     const std::string_view got[] = {stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second};
     for (int g = 1; g <= 5; ++g)
@@ -298,8 +298,8 @@ TEST(SyslogScanTest, ScannersAgreeWithRegexOnGeneratedLines) {
     const std::string& text = generator.Next();
     const TOutcome outcome = Compare(text);
     ASSERT_EQ(outcome.why, "") << "input: '" << Printable(text) << "'";
-    lineMatches += outcome.lineMatched;
-    stampMatches += outcome.stampMatched;
+    lineMatches += outcome.lineMatched ? 1 : 0;
+    stampMatches += outcome.stampMatched ? 1 : 0;
   }
   // The generator must reach both outcomes of both expressions often.
   EXPECT_GT(lineMatches, 40000);

@@ -108,7 +108,7 @@ Strings Reported(const THostKit& kit) {
 std::size_t NameReads(const THostKit& kit) {
   std::size_t reads = 0;
   for (const hvxkit::THostCall& call : kit.Calls()) {
-    reads += call.operation == "ICIMInstance::GetProperty" && call.argument == "Name";
+    reads += call.operation == "ICIMInstance::GetProperty" && call.argument == "Name" ? 1 : 0;
   }
   return reads;
 }

@@ -215,7 +215,7 @@ TEST(RecordCollectionTest, UnreadableLogIsReportedAndTheNextCollected) {
   // Only the readable log's collection reaches its end.
   std::size_t exits = 0;
   for (const std::string& message : kit.Messages(3))
-    exits += message == "Exiting TEventLog::GetLogRecordProperties routine";
+    exits += message == "Exiting TEventLog::GetLogRecordProperties routine" ? 1 : 0;
   EXPECT_EQ(exits, 1u);
 }
 

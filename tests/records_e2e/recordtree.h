@@ -81,7 +81,12 @@ inline Strings Described(const TRecordList& records) {
 // "log: tag" for each tag.
 inline Strings Described(const std::string& log, const Strings& tags) {
   Strings described;
-  for (const std::string& tag : tags) described.push_back(log + ": " + tag);
+  described.reserve(tags.size());
+  for (const std::string& tag : tags) {
+    described.push_back(log);
+    described.back() += ": ";
+    described.back() += tag;
+  }
   return described;
 }
 
