@@ -29,7 +29,7 @@ const std::vector<std::string>& Lines() {
     std::vector<std::string> out;
     long seconds = 0;
     for (int i = 0; i < 4096; ++i) {
-      seconds += engine() % 40;
+      seconds += static_cast<long>(engine() % 40);
       const long day = 1 + (seconds / 86400) % 28;
       char stamp[32];
       std::snprintf(stamp, sizeof stamp, "%s %2ld %02ld:%02ld:%02ld",

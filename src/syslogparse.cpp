@@ -145,7 +145,7 @@ uint16_t SyslogMonth(std::string_view name) {
   static constexpr char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
   if (name.size() != 3) return 0;
   for (uint16_t m = 0; m < 12; ++m)
-    if (std::memcmp(kMonths + 3 * m, name.data(), 3) == 0) return m + 1;
+    if (std::memcmp(kMonths + std::size_t{3} * m, name.data(), 3) == 0) return m + 1;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -41,11 +42,22 @@ const char kRecordCapVariable[] = "HVX_EVENTLOG_MAX";
 // White space allowed around the number in the record cap variable.
 const char kCapSpace[] = " \t\r\n";
 
-// The text of an instance's property; empty when the property is missing or null.
-std::string PropertyText(NQORHVX20::ICIMInstance& instance, const char* name) {
+const std::string kLogNameProperty = "LogName";
+const std::string kNameProperty = "Name";
+
+// The value of an instance's property; null when the property is missing or its handle empty.
+TCIMValue PropertyValue(NQORHVX20::ICIMInstance& instance, const std::string& name) {
   std::shared_ptr<NQORHVX20::ICIMProperty> property = instance.GetProperty(name, PropertyMap());
-  if (!HVX_HANDLE_OK(property)) return std::string();
-  return property->GetValue().ToString();
+  if (!HVX_HANDLE_OK(property)) return TCIMValue();
+  return property->GetValue();
+}
+
+// The value as text. A string value's own text is handed out without a copy; any other is
+// converted into `converted`.
+const std::string& ValueText(const TCIMValue& value, std::string& converted) {
+  if (const std::string* text = value.GetStringPtr()) return *text;
+  converted = value.ToString();
+  return converted;
 }
 
 // Severity of the message that tells that a log's older lines were left out.
@@ -54,7 +66,14 @@ const int kTruncationSeverity = 100;
 // Adds the value unless it is null; an entry already present under the name is kept.
 void SetProperty(PropertyMap& map, const std::string& name, const TCIMValue& value) {
   if (value.IsNull()) return;
-  map.insert(std::make_pair(name, value));
+  map.emplace(name, value);
+}
+
+// ExtractString for a whole string: the configuration text may hold NUL bytes, and a path cut
+// at one would name another file than the configuration does.
+std::string WithoutLeadingBlanks(const std::string& text) {
+  const std::string::size_type begin = text.find_first_not_of(" \t");
+  return begin == std::string::npos ? std::string() : text.substr(begin);
 }
 
 // A line continues its rule on the next line when its last character other than blanks and
@@ -182,7 +201,7 @@ std::vector<std::string> TEventLog::GetLogEntryInfo(std::string configText) {
     std::vector<std::string> parts = MultiStringFirstTok(rule, " ");
     if (parts.size() < 2) parts = MultiStringFirstTok(rule, "\t");
     if (parts.size() < 2) return;
-    std::string candidate = ExtractString(parts[1].c_str());
+    std::string candidate = WithoutLeadingBlanks(parts[1]);
     // A leading "-" marks a file written without sync; the file is named after it.
     if (!candidate.empty() && candidate[0] == '-') candidate.erase(0, 1);
     if (ValidFile(candidate)) result.push_back(candidate);
@@ -193,7 +212,7 @@ std::vector<std::string> TEventLog::GetLogEntryInfo(std::string configText) {
   for (const std::string& line : lines) {
     // A comment starts no rule; inside a continued rule every line is part of it.
     if (!continued && CommentedCode(line.c_str())) continue;
-    std::string piece = continued ? ExtractString(line.c_str()) : line;
+    std::string piece = continued ? WithoutLeadingBlanks(line) : line;
     const bool continues = CutContinuation(piece);
     if (continued) {
       rule += piece;
@@ -209,7 +228,7 @@ std::vector<std::string> TEventLog::GetLogEntryInfo(std::string configText) {
   const std::vector<std::string> configured = result;
   for (const char* defaultFile : kDefaultLogFiles) {
     if (std::find(configured.begin(), configured.end(), defaultFile) != configured.end()) continue;
-    if (ValidFile(defaultFile)) result.push_back(defaultFile);
+    if (ValidFile(defaultFile)) result.emplace_back(defaultFile);
   }
 
   WriteDebug("Exiting TEventLog::GetLogEntryInfo routine");
@@ -233,8 +252,7 @@ std::vector<std::string> TEventLog::MultiStringTok(std::string& text, const char
 
 // A lone word without a following delimiter yields nothing; the rest after the first
 // token's delimiter is returned unchanged, further delimiters included.
-std::vector<std::string> TEventLog::MultiStringFirstTok(std::string& text,
-                                                        const char* delimiters) {
+std::vector<std::string> TEventLog::MultiStringFirstTok(std::string& text, const char* delimiters) {
   std::vector<std::string> tokens;
   if (delimiters == nullptr) return tokens;
   const std::string::size_type begin = text.find_first_not_of(delimiters);
@@ -302,12 +320,12 @@ int TEventLog::GetLogRecordProperties(std::string logFile, TRecordList* records)
   bool needOlder = newest.Take(current, false);
   bool anyText = !current.empty();
 
-  // Kept alive until the records are built: the kept lines are views into them.
+  // Kept alive until the kept lines are copied: they are views into them.
   std::deque<std::string> rotatedTexts;
   if (needOlder) {
-    const auto conf = std::find_if(
-        m_rotationRecords.begin(), m_rotationRecords.end(),
-        [&logFile](const sLogConf& record) { return record.logFile == logFile; });
+    const auto conf =
+        std::find_if(m_rotationRecords.begin(), m_rotationRecords.end(),
+                     [&logFile](const sLogConf& record) { return record.logFile == logFile; });
     if (conf != m_rotationRecords.end()) {
       TLogRotate logRotate(GetInfoHandle());
       logRotate.ReadRotatedLogDataNewestFirst(*conf, [&](std::string text) {
@@ -327,20 +345,29 @@ int TEventLog::GetLogRecordProperties(std::string logFile, TRecordList* records)
 
   const std::vector<std::string_view>& lines = newest.Lines();
   if (newest.Overflowed()) {
-    Write(logFile + " Log collection truncated after " + std::to_string(lines.size()) +
-              " entries",
+    Write(logFile + " Log collection truncated after " + std::to_string(lines.size()) + " entries",
           static_cast<NQORHVX20::ILogger::EHVXLogSeverity>(kTruncationSeverity));
   }
 
-  records->reserve(records->size() + lines.size());
-  for (const std::string_view line : lines) {
-    m_currentInstance.clear();
-    PropertyMap parsed = GetRecordProperties(std::string(line));
-    for (auto& entry : parsed) {
-      if (!entry.second.IsNull()) m_currentInstance.insert(std::move(entry));
+  // The kept lines are copied out and the texts released before any record is built, so that
+  // a large log and its records are never held at the same time. Each copy becomes the buffer
+  // of its record's message. The views of `newest` are not used after this.
+  std::vector<std::string> keptLines(lines.begin(), lines.end());
+  std::string().swap(current);
+  rotatedTexts.clear();
+
+  // Built once: every record's copy shares its text.
+  const TCIMValue logName(logFile);
+  records->reserve(records->size() + keptLines.size());
+  for (std::string& line : keptLines) {
+    // Emptied and given the line's entries at once: the parsed map is taken over whole rather
+    // than copied entry by entry, leaving out only its null values.
+    m_currentInstance = GetRecordProperties(std::move(line));
+    for (auto entry = m_currentInstance.begin(); entry != m_currentInstance.end();) {
+      entry = entry->second.IsNull() ? m_currentInstance.erase(entry) : std::next(entry);
     }
     if (m_currentInstance.empty()) continue;
-    SetProperty(m_currentInstance, "LogName", TCIMValue(logFile));
+    SetProperty(m_currentInstance, kLogNameProperty, logName);
     GetLogRecordKeyProperties();
     records->push_back(std::move(m_currentInstance));
   }
@@ -385,16 +412,23 @@ bool TEventLog::MakeAssociation(std::string className) {
   bool created = false;
   std::string rememberedName;
   TCIMReference rememberedReference{std::shared_ptr<ICIMNamespace>(), PropertyMap()};
+  // By index, as the records are handed out: a zero-based position below the list's length.
+  // NOLINTNEXTLINE(modernize-loop-convert)
   for (std::size_t index = 0; index < recordInstances.size(); ++index) {
     const std::shared_ptr<ICIMInstance>& record = recordInstances[index];
     try {
       if (!HVX_HANDLE_OK(record)) continue;
-      const std::string logName = PropertyText(*record, "LogName");
+      const TCIMValue logNameValue = PropertyValue(*record, kLogNameProperty);
+      std::string converted;
+      const std::string& logName = ValueText(logNameValue, converted);
       if (logName.empty()) continue;
       if (logName != rememberedName) {
         bool found = false;
         for (const std::shared_ptr<ICIMInstance>& log : logs) {
-          if (!HVX_HANDLE_OK(log) || PropertyText(*log, "Name") != logName) continue;
+          if (!HVX_HANDLE_OK(log)) continue;
+          const TCIMValue nameValue = PropertyValue(*log, kNameProperty);
+          std::string convertedName;
+          if (ValueText(nameValue, convertedName) != logName) continue;
           TCIMReference reference = log->GetReference(PropertyMap());
           rememberedReference = std::move(reference);
           rememberedName = logName;

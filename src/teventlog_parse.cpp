@@ -22,21 +22,30 @@ const char kRecordClass[] = "QORXA_LinuxEventLogRecord";
 // collector and request; 64 bits wide so that no number repeats within one load.
 uint64_t gNextRecordId = 1;
 
-// A null value is not added, and an entry already held under the name keeps its value.
-void SetProperty(PropertyMap& map, const char* name, TCIMValue value) {
+// A null value is not added, and an entry already held under the name keeps its value. The
+// hint is where the name belongs, when the caller knows it (a wrong hint costs only the
+// search that it would have saved); the key is built once, in its map entry.
+template <class Value>
+void SetProperty(PropertyMap& map, PropertyMap::const_iterator hint, const char* name,
+                 Value&& value) {
   if (value.IsNull()) return;
-  map.try_emplace(name, std::move(value));
+  map.emplace_hint(hint, name, std::forward<Value>(value));
 }
 
-// SetProperty for a name that sorts after every name the map holds: inserted at the end
-// without a search, and, as there, never over an entry of the same name.
-void AppendProperty(PropertyMap& map, const char* name, TCIMValue value) {
+template <class Value>
+void SetProperty(PropertyMap& map, const char* name, Value&& value) {
   if (value.IsNull()) return;
-  map.emplace_hint(map.end(), name, std::move(value));
+  map.emplace(name, std::forward<Value>(value));
 }
 
-void AppendText(PropertyMap& map, const char* name, std::string_view text) {
-  if (!text.empty()) AppendProperty(map, name, TCIMValue(std::string(text)));
+// The constant key values, built once: copies of them share their text.
+const TCIMValue& MessageLogClassValue() {
+  static const TCIMValue value(kMessageLogClass);
+  return value;
+}
+const TCIMValue& RecordClassValue() {
+  static const TCIMValue value(kRecordClass);
+  return value;
 }
 
 // The date-time of a time-stamp text against the collector's clock, or the fallback
@@ -72,16 +81,29 @@ TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock, std::string_vie
 }  // namespace
 
 // The stamp of a line in the classic shape is read from the line's own time-stamp group
-// exactly as GetDate reads it; any other line has its whole text read as a stamp.
+// exactly as GetDate reads it; any other line has its whole text read as a stamp. The line is
+// taken by value, so its buffer becomes the message's: a record costs no second copy of it.
 PropertyMap TEventLog::GetRecordProperties(std::string line) {
-  PropertyMap properties;
   const sSyslogFields fields = SplitSyslogLine(line);
-  // In the order of the names.
-  AppendText(properties, "HostName", fields.hostName);
-  AppendText(properties, "Message", fields.message);
-  AppendProperty(properties, "MessageTimestamp",
-                 TCIMValue(StampDateTime(*this, m_clock, fields.stamp)));
-  AppendText(properties, "Source", fields.source);
+  TCIMValue stamp(StampDateTime(*this, m_clock, fields.stamp));
+  std::string hostName(fields.hostName);
+  std::string source(fields.source);
+  const std::size_t messageSize = fields.message.size();
+  const std::size_t messageStart =
+      messageSize == 0 ? 0 : static_cast<std::size_t>(fields.message.data() - line.data());
+  std::string message = std::move(line);
+  message.erase(messageStart + messageSize);
+  message.erase(0, messageStart);
+
+  // In the order of the names, each at the end.
+  PropertyMap properties;
+  if (!hostName.empty())
+    SetProperty(properties, properties.end(), "HostName", TCIMValue(std::move(hostName)));
+  if (!message.empty())
+    SetProperty(properties, properties.end(), "Message", TCIMValue(std::move(message)));
+  SetProperty(properties, properties.end(), "MessageTimestamp", std::move(stamp));
+  if (!source.empty())
+    SetProperty(properties, properties.end(), "Source", TCIMValue(std::move(source)));
   return properties;
 }
 
@@ -91,10 +113,12 @@ TCIMDateTime TEventLog::GetDate(std::string text) { return StampDateTime(*this, 
 
 uint32_t TEventLog::GetMonth(std::string name) { return SyslogMonth(name); }
 
-// The number is used up only when all three entries were built.
+// The number is used up only when all three entries were built. "CreationClassName" sorts
+// before every other name of a record.
 void TEventLog::GetLogRecordKeyProperties() {
-  SetProperty(m_currentInstance, "LogCreationClassName", TCIMValue(kMessageLogClass));
-  SetProperty(m_currentInstance, "CreationClassName", TCIMValue(kRecordClass));
+  SetProperty(m_currentInstance, "LogCreationClassName", MessageLogClassValue());
+  SetProperty(m_currentInstance, m_currentInstance.begin(), "CreationClassName",
+              RecordClassValue());
   SetProperty(m_currentInstance, "RecordID", TCIMValue(std::to_string(gNextRecordId)));
   ++gNextRecordId;
 }

@@ -54,7 +54,8 @@ std::shared_ptr<ICIMInstance> TLog::GenerateCIMInstance(PropertyMap properties,
 
   // Only an instance that was asked for under the class's exact name becomes part of the
   // answer; any other is filled but left uncommitted.
-  const std::string ownName = cimClass->GetName(PropertyMap());
+  // The class outlives the call, so its name is compared where it is kept.
+  const std::string& ownName = cimClass->GetName(PropertyMap());
   if (ownName == className) instance->Commit(PropertyMap());
   return instance;
 }

@@ -1,8 +1,12 @@
 // Value types of the object model: DMTF date-time, object path and tagged value.
 #include "host/cimvalue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "host/cimobjects.h"
 #include "host/hvxexception.h"
@@ -14,9 +18,17 @@ namespace {
 
 const std::string kNoArgument;
 
-bool IsLeapYear(unsigned year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+// The longest string value kept in a shared buffer: longer ones are free texts, not names.
+const std::size_t kLongestSharedString = 64;
+
+// The longest text that a std::string holds without a heap buffer: values up to this length
+// are cheaper to copy than to share.
+std::size_t ShortStringCapacity() {
+  static const std::size_t capacity = std::string().capacity();
+  return capacity;
 }
+
+bool IsLeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 unsigned DaysInMonth(unsigned year, unsigned month) {
   static const unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -24,66 +36,102 @@ unsigned DaysInMonth(unsigned year, unsigned month) {
   return kDays[month - 1];
 }
 
-// Appends the value with `\` and `"` escaped by a backslash, as object path text needs.
-void AppendEscaped(std::string& out, const std::string& value) {
-  std::size_t start = 0;
-  for (std::size_t special = value.find_first_of("\\\"");
-       special != std::string::npos; special = value.find_first_of("\\\"", start)) {
-    out.append(value, start, special - start);
-    out += '\\';
-    out += value[special];
-    start = special + 1;
-  }
-  out.append(value, start, std::string::npos);
+// The text of a key value as the path shows it; a date-time is written into `buffer`.
+std::string_view KeyValueText(const TCIMValue* value, char* buffer) {
+  if (value == nullptr) return {};
+  if (const std::string* text = value->GetStringPtr()) return *text;
+  if (const TCIMReference* reference = value->GetReferencePtr()) return reference->ToString();
+  if (const TCIMDateTime* when = value->GetDateTimePtr()) return {buffer, when->WriteText(buffer)};
+  return {};
 }
 
-void AppendEscaped(std::string& out, const TCIMValue& value) {
-  if (const std::string* text = value.GetStringPtr()) {
-    AppendEscaped(out, *text);
-  } else if (const TCIMReference* reference = value.GetReferencePtr()) {
-    AppendEscaped(out, reference->ToString());
-  } else {
-    AppendEscaped(out, value.ToString());
+// Bytes that the path escapes with a backslash.
+inline bool IsPathSpecial(char c) { return c == '\\' || c == '"'; }
+
+std::size_t EscapedSize(std::string_view text) {
+  std::size_t size = text.size();
+  for (const char c : text) {
+    if (IsPathSpecial(c)) ++size;
   }
+  return size;
 }
 
-// NAMESPACE:CLASS.KEY1="v1",KEY2="v2"; parts that are empty are left out with their
-// separator, so that no namespace, no class and no keys give the empty text.
-std::string BuildPath(const std::string& nameSpace, const std::string& className,
-                      const PropertyMap& keys) {
-  std::string path;
-  std::size_t size = nameSpace.size() + className.size() + 2;
-  for (const auto& [name, value] : keys) {
-    const std::string* text = value.GetStringPtr();
-    size += name.size() + 4 + (text ? text->size() : 32);
+char* WriteText(char* out, std::string_view text) {
+  // An empty view may carry no pointer at all, which memcpy must not be given.
+  if (text.empty()) return out;
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* WriteEscaped(char* out, std::string_view text, std::size_t escapedSize) {
+  if (escapedSize == text.size()) return WriteText(out, text);
+  for (const char c : text) {
+    if (IsPathSpecial(c)) *out++ = '\\';
+    *out++ = c;
   }
-  path.reserve(size);
+  return out;
+}
+
+// NAMESPACE:CLASS.KEY1="v1",KEY2="v2" from bindings in ascending byte order of their names,
+// `\` and `"` in values escaped; parts that are empty are left out with their separator, so
+// that no namespace, no class and no keys give the empty text, which is kept as no text at
+// all. The size is counted first and the text written once into a string of that size.
+std::shared_ptr<const std::string> BuildPath(const std::string& nameSpace,
+                                             const std::string& className,
+                                             const TCIMReference::TKeyBinding* keys,
+                                             std::size_t count) {
+  if (nameSpace.empty() && className.empty() && count == 0) return nullptr;
+  char buffer[TCIMDateTime::kMaxTextLength];
+  std::size_t size = nameSpace.size() + (nameSpace.empty() ? 0 : 1) + className.size();
+  if (count > 0 && !className.empty()) ++size;
+  for (std::size_t i = 0; i < count; ++i) {
+    // name="value", and a comma before every key but the first.
+    if (i > 0) ++size;
+    size += keys[i].name->size() + 3 + EscapedSize(KeyValueText(keys[i].value, buffer));
+  }
+  std::string path(size, '\0');
+  char* at = &path[0];
   if (!nameSpace.empty()) {
-    path += nameSpace;
-    path += ':';
+    at = WriteText(at, nameSpace);
+    *at++ = ':';
   }
-  path += className;
-  bool first = true;
-  for (const auto& [name, value] : keys) {
-    if (first) {
-      if (!className.empty()) path += '.';
-      first = false;
-    } else {
-      path += ',';
+  at = WriteText(at, className);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      *at++ = ',';
+    } else if (!className.empty()) {
+      *at++ = '.';
     }
-    path += name;
-    path += "=\"";
-    AppendEscaped(path, value);
-    path += '"';
+    at = WriteText(at, *keys[i].name);
+    *at++ = '=';
+    *at++ = '"';
+    const std::string_view text = KeyValueText(keys[i].value, buffer);
+    at = WriteEscaped(at, text, EscapedSize(text));
+    *at++ = '"';
   }
-  return path;
+  return std::make_shared<const std::string>(std::move(path));
+}
+
+// The map's own order is the byte order of the names.
+std::shared_ptr<const std::string> BuildPath(const std::string& nameSpace,
+                                             const std::string& className,
+                                             const PropertyMap& keys) {
+  std::vector<TCIMReference::TKeyBinding> bindings;
+  bindings.reserve(keys.size());
+  for (const auto& [name, value] : keys) bindings.push_back({&name, &value});
+  return BuildPath(nameSpace, className, bindings.data(), bindings.size());
+}
+
+// Two decimal digits of a value below 100.
+inline void WriteTwoDigits(char* out, unsigned value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
 
-void TCIMDateTime::Set(uint16_t year, uint16_t month, uint32_t day, uint16_t hour,
-                       uint16_t minute, uint16_t second, uint32_t microseconds,
-                       int16_t utcOffset) {
+void TCIMDateTime::Set(uint16_t year, uint16_t month, uint32_t day, uint16_t hour, uint16_t minute,
+                       uint16_t second, uint32_t microseconds, int16_t utcOffset) {
   NotifyHostCall("TCIMDateTime::Set", kNoArgument);
   const char* fault = nullptr;
   if (month < 1 || month > 12) {
@@ -105,9 +153,9 @@ void TCIMDateTime::Set(uint16_t year, uint16_t month, uint32_t day, uint16_t hou
     char text[160];
     std::snprintf(text, sizeof text,
                   "TCIMDateTime::Set - invalid %s in %u-%u-%lu %u:%u:%u.%lu offset %d", fault,
-                  unsigned{year}, unsigned{month}, static_cast<unsigned long>(day),
-                  unsigned{hour}, unsigned{minute}, unsigned{second},
-                  static_cast<unsigned long>(microseconds), int{utcOffset});
+                  unsigned{year}, unsigned{month}, static_cast<unsigned long>(day), unsigned{hour},
+                  unsigned{minute}, unsigned{second}, static_cast<unsigned long>(microseconds),
+                  int{utcOffset});
     throw THVXException(text);
   }
   m_set = true;
@@ -122,13 +170,35 @@ void TCIMDateTime::Set(uint16_t year, uint16_t month, uint32_t day, uint16_t hou
 }
 
 std::string TCIMDateTime::ToString() const {
-  if (!m_set) return std::string();
-  char text[64];
-  std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u.%06lu%c%03d", unsigned{m_year},
-                unsigned{m_month}, unsigned{m_day}, unsigned{m_hour}, unsigned{m_minute},
-                unsigned{m_second}, static_cast<unsigned long>(m_microseconds),
-                m_utcOffset < 0 ? '-' : '+', std::abs(int{m_utcOffset}));
-  return text;
+  char text[kMaxTextLength];
+  return std::string(text, WriteText(text));
+}
+
+// yyyymmddhhmmss.mmmmmmsUUU, the year with at least four digits. Set() keeps every other field
+// within its width, so each one is written with exactly its digits.
+std::size_t TCIMDateTime::WriteText(char* out) const {
+  if (!m_set) return 0;
+  char* at = out;
+  if (m_year > 9999) *at++ = static_cast<char>('0' + m_year / 10000);
+  const unsigned year = m_year % 10000u;
+  WriteTwoDigits(at, year / 100);
+  WriteTwoDigits(at + 2, year % 100);
+  WriteTwoDigits(at + 4, m_month);
+  WriteTwoDigits(at + 6, m_day);
+  WriteTwoDigits(at + 8, m_hour);
+  WriteTwoDigits(at + 10, m_minute);
+  WriteTwoDigits(at + 12, m_second);
+  at[14] = '.';
+  uint32_t micro = m_microseconds;
+  for (int i = 20; i >= 15; --i) {
+    at[i] = static_cast<char>('0' + micro % 10);
+    micro /= 10;
+  }
+  const unsigned offset = static_cast<unsigned>(std::abs(int{m_utcOffset}));
+  at[21] = m_utcOffset < 0 ? '-' : '+';
+  at[22] = static_cast<char>('0' + offset / 100);
+  WriteTwoDigits(at + 23, offset % 100);
+  return static_cast<std::size_t>(at - out) + 25;
 }
 
 bool TCIMDateTime::operator==(const TCIMDateTime& other) const {
@@ -146,6 +216,36 @@ TCIMReference::TCIMReference(const std::string& nameSpace, const std::string& cl
                              const PropertyMap& keys)
     : m_path(BuildPath(nameSpace, className, keys)) {}
 
+TCIMReference::TCIMReference(const std::string& nameSpace, const std::string& className,
+                             const TKeyBinding* keys, std::size_t count) {
+  const auto byName = [](const TKeyBinding& a, const TKeyBinding& b) { return *a.name < *b.name; };
+  if (std::is_sorted(keys, keys + count, byName)) {
+    m_path = BuildPath(nameSpace, className, keys, count);
+  } else {
+    std::vector<TKeyBinding> sorted(keys, keys + count);
+    std::sort(sorted.begin(), sorted.end(), byName);
+    m_path = BuildPath(nameSpace, className, sorted.data(), sorted.size());
+  }
+}
+
+const std::string& TCIMReference::ToString() const { return m_path ? *m_path : kNoArgument; }
+
+bool TCIMReference::operator==(const TCIMReference& other) const {
+  return m_path == other.m_path || ToString() == other.ToString();
+}
+
+// Names move into a shared buffer made here, in the host library, whose code then also releases
+// it; shorter and longer strings stay owned by the value.
+TCIMValue::TCIMValue(std::string value) {
+  if (value.size() <= ShortStringCapacity() || value.size() > kLongestSharedString) {
+    m_value.emplace<kOwnedString>(std::move(value));
+  } else {
+    m_value.emplace<kSharedString>(std::make_shared<const std::string>(std::move(value)));
+  }
+}
+
+TCIMValue::TCIMValue(const char* value) : TCIMValue(std::string(value ? value : "")) {}
+
 std::string TCIMValue::ToString() const {
   switch (GetType()) {
     case EType::eNull:
@@ -158,6 +258,22 @@ std::string TCIMValue::ToString() const {
       return GetReferencePtr()->ToString();
   }
   return std::string();
+}
+
+bool TCIMValue::operator==(const TCIMValue& other) const {
+  const EType type = GetType();
+  if (type != other.GetType()) return false;
+  switch (type) {
+    case EType::eNull:
+      return true;
+    case EType::eString:
+      return *GetStringPtr() == *other.GetStringPtr();
+    case EType::eDateTime:
+      return *GetDateTimePtr() == *other.GetDateTimePtr();
+    case EType::eReference:
+      return *GetReferencePtr() == *other.GetReferencePtr();
+  }
+  return false;
 }
 
 }  // namespace NQORHVX20

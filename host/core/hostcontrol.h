@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -26,8 +27,7 @@ class HVX_API TMemoryNamespace : public ICIMNamespace {
   std::shared_ptr<ICIMClass> AddClass(const std::string& className,
                                       const std::vector<std::string>& keyProperties);
 
-  std::shared_ptr<ICIMClass> GetClass(const std::string& name,
-                                      const PropertyMap& options) override;
+  std::shared_ptr<ICIMClass> GetClass(const std::string& name, const PropertyMap& options) override;
   const std::string& GetName() const override;
 
   // Committed instances of one class in commit order (empty for an unknown class).
@@ -47,10 +47,30 @@ class HVX_API TMemoryNamespace : public ICIMNamespace {
 // QORXA_RecordInEventLog: LogRecord, MessageLog.
 HVX_API std::shared_ptr<TMemoryNamespace> CreateEventLogNamespace();
 
+// One property of an instance made by TMemoryNamespace: its name, which the instance's class
+// keeps once for all its instances, and its value.
+using TInstanceProperty = std::pair<const std::string&, TCIMValue>;
+
 // The properties of an instance made by TMemoryNamespace, in the order they were first set
-// (setting a property again replaces its value in place).
-HVX_API const std::vector<std::pair<std::string, TCIMValue>>& GetInstanceProperties(
-    const ICIMInstance& instance);
+// (setting a property again replaces its value in place). A view of the instance's own
+// storage: valid while the instance lives and no property is set.
+class TInstanceProperties {
+ public:
+  TInstanceProperties(const TInstanceProperty* first, std::size_t count)
+      : m_first(first), m_count(count) {}
+  const TInstanceProperty* begin() const { return m_first; }
+  const TInstanceProperty* end() const { return m_first + m_count; }
+  std::size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  const TInstanceProperty& operator[](std::size_t index) const { return m_first[index]; }
+  const TInstanceProperty& front() const { return m_first[0]; }
+  const TInstanceProperty& back() const { return m_first[m_count - 1]; }
+
+ private:
+  const TInstanceProperty* m_first;
+  std::size_t m_count;
+};
+HVX_API TInstanceProperties GetInstanceProperties(const ICIMInstance& instance);
 HVX_API const std::string& GetInstanceClassName(const ICIMInstance& instance);
 
 // ---- Logger -------------------------------------------------------------------------------
@@ -74,8 +94,8 @@ enum class EHookAction { eProceed, eReturnEmpty };
 // class or property name; "" when there is none). It may throw THVXException to inject a
 // failure, or return eReturnEmpty to make an operation that returns a handle return an empty
 // one (other operations treat it as eProceed).
-using THostCallObserver = std::function<EHookAction(const char* operation,
-                                                    const std::string& argument)>;
+using THostCallObserver =
+    std::function<EHookAction(const char* operation, const std::string& argument)>;
 HVX_API void SetHostCallObserver(THostCallObserver observer);
 
 // Used inside the host libraries at the entry of each observed operation.

@@ -4,10 +4,15 @@
 // Ownership: a namespace owns its classes; a class owns its committed instances; an instance
 // holds its class (so that GetClass and GetReference keep working while the plug-in holds
 // only the instance). The namespace breaks the class-instance cycle when it is destroyed by
-// emptying the classes' committed lists. A class reaches its namespace only weakly.
+// emptying the classes' committed lists. A class reaches its namespace only weakly. An
+// instance and its property list live in its class's arena, which every instance handle keeps
+// alive, so that handles may outlive the class and the namespace.
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <new>
+#include <set>
+#include <typeinfo>
 #include <utility>
 
 #include "host/hvxexception.h"
@@ -19,7 +24,110 @@ namespace {
 
 const std::string kNoArgument;
 
-using TPropertyList = std::vector<std::pair<std::string, TCIMValue>>;
+// Memory for the instances of one class: taken from the system in blocks that grow up to
+// 32 MiB and handed out in order, never given back piece by piece, only with the whole arena.
+// Instances are made by the million, filled once and kept to the end of a run, so that a bump
+// allocation spares them the general allocator's work and lays each instance next to its
+// properties and to the instance committed before it, in the order in which enumerations and
+// the output visit them. The price: the room of an instance that is dropped, or of a property
+// list that outgrows its room, stays taken until the class and all its instances are gone.
+class TArena {
+ public:
+  TArena() = default;
+  TArena(const TArena&) = delete;
+  TArena& operator=(const TArena&) = delete;
+  ~TArena() {
+    for (char* block : m_blocks) ::operator delete(block);
+  }
+
+  void* Allocate(std::size_t bytes, std::size_t alignment) {
+    std::size_t at = (m_used + alignment - 1) & ~(alignment - 1);
+    if (m_block == nullptr || bytes > m_size - std::min(at, m_size)) {
+      NewBlock(bytes + alignment);
+      at = 0;
+    }
+    m_used = at + bytes;
+    return m_block + at;
+  }
+
+ private:
+  static constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
+  static constexpr std::size_t kLargestBlock = std::size_t{32} << 20;
+
+  // Blocks come from the general allocator, so that leak checkers still see what the instances
+  // in them refer to; the largest are beyond its mapping threshold, so that it maps them
+  // straight from the system and gives them back whole.
+  void NewBlock(std::size_t atLeast) {
+    m_nextBlock = std::min(kLargestBlock, m_nextBlock * 2);
+    const std::size_t size = std::max(m_nextBlock, atLeast);
+    m_blocks.reserve(m_blocks.size() + 1);
+    m_block = static_cast<char*>(::operator new(size));
+    m_blocks.push_back(m_block);
+    m_size = size;
+    m_used = 0;
+  }
+
+  std::vector<char*> m_blocks;
+  std::size_t m_nextBlock = kFirstBlock / 2;
+  char* m_block = nullptr;
+  std::size_t m_size = 0;
+  std::size_t m_used = 0;
+};
+
+// Allocates from an arena that someone else keeps alive; freeing is a no-op.
+template <class T>
+class TArenaAllocator {
+ public:
+  using value_type = T;
+  explicit TArenaAllocator(TArena* arena) : m_arena(arena) {}
+  template <class U>
+  TArenaAllocator(const TArenaAllocator<U>& other) : m_arena(other.Arena()) {}
+  T* allocate(std::size_t count) {
+    return static_cast<T*>(m_arena->Allocate(count * sizeof(T), alignof(T)));
+  }
+  void deallocate(T*, std::size_t) {}
+  TArena* Arena() const { return m_arena; }
+  template <class U>
+  bool operator==(const TArenaAllocator<U>& other) const {
+    return m_arena == other.Arena();
+  }
+  template <class U>
+  bool operator!=(const TArenaAllocator<U>& other) const {
+    return m_arena != other.Arena();
+  }
+
+ private:
+  TArena* m_arena;
+};
+
+// The same, keeping the arena alive: what a shared instance's control block holds, so that the
+// arena outlives the last instance handle, whoever drops it and whenever.
+template <class T>
+class TOwningArenaAllocator {
+ public:
+  using value_type = T;
+  explicit TOwningArenaAllocator(std::shared_ptr<TArena> arena) : m_arena(std::move(arena)) {}
+  template <class U>
+  TOwningArenaAllocator(const TOwningArenaAllocator<U>& other) : m_arena(other.Arena()) {}
+  T* allocate(std::size_t count) {
+    return static_cast<T*>(m_arena->Allocate(count * sizeof(T), alignof(T)));
+  }
+  void deallocate(T*, std::size_t) {}
+  const std::shared_ptr<TArena>& Arena() const { return m_arena; }
+  template <class U>
+  bool operator==(const TOwningArenaAllocator<U>& other) const {
+    return m_arena == other.Arena();
+  }
+  template <class U>
+  bool operator!=(const TOwningArenaAllocator<U>& other) const {
+    return m_arena != other.Arena();
+  }
+
+ private:
+  std::shared_ptr<TArena> m_arena;
+};
+
+using TPropertyList = std::vector<TInstanceProperty, TArenaAllocator<TInstanceProperty>>;
 
 class TMemoryClass;
 
@@ -100,7 +208,7 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
     NotifyHostCall("ICIMClass::EnumerateInstances", m_name);
     // Instances committed by the callback itself are not visited; a deque keeps the
     // references handed to the callback valid while such commits append.
-    for (std::size_t i = 0, n = m_committed.size(); i < n; ++i) {
+    for (std::size_t i = 0, n = m_committed.size(); i < n; ++i) {  // NOLINT(modernize-loop-convert)
       if (!callback(m_committed[i])) break;
     }
   }
@@ -109,7 +217,24 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
   void SetKeys(std::vector<std::string> keys) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    m_keys = std::move(keys);
+    m_keys.clear();
+    for (const std::string& key : keys) m_keys.push_back(&Intern(key, m_keys.size()));
+    ++m_keyGeneration;
+  }
+
+  // The class's one copy of a property name, which its instances refer to: equal names are
+  // the same object, and an instance costs no copy of its names. `position` is where the
+  // name stands among an instance's properties; instances of one class are mostly filled in
+  // the same order, so the name found there last time is tried before the search.
+  const std::string& Intern(const std::string& name, std::size_t position) {
+    if (position < m_lastNames.size() && *m_lastNames[position] == name)
+      return *m_lastNames[position];
+    const std::string& interned = *m_names.insert(name).first;
+    if (position < kRememberedPositions) {
+      if (position >= m_lastNames.size()) m_lastNames.resize(position + 1, &interned);
+      m_lastNames[position] = &interned;
+    }
+    return interned;
   }
 
   void AddCommitted(std::shared_ptr<ICIMInstance> instance) {
@@ -133,12 +258,24 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
 
   const std::string& Name() const { return m_name; }
   const std::string& NamespaceName() const { return m_namespaceName; }
-  const std::vector<std::string>& Keys() const { return m_keys; }
+  const std::shared_ptr<TArena>& Arena() const { return m_arena; }
+  // Interned, in ascending byte order.
+  const std::vector<const std::string*>& Keys() const { return m_keys; }
+  // Changes whenever the keys are replaced, so that paths built for the old ones are rebuilt.
+  uint32_t KeyGeneration() const { return m_keyGeneration; }
 
  private:
+  static constexpr std::size_t kRememberedPositions = 64;
+
   const std::string m_name;
   const std::string m_namespaceName;
-  std::vector<std::string> m_keys;
+  const std::shared_ptr<TArena> m_arena = std::make_shared<TArena>();
+  // Every property name that an instance of the class has had; a node-based set, so that
+  // the names never move.
+  std::set<std::string> m_names;
+  std::vector<const std::string*> m_lastNames;
+  std::vector<const std::string*> m_keys;
+  uint32_t m_keyGeneration = 0;
   std::weak_ptr<TMemoryNamespace::TImpl> m_owner;
   std::deque<std::shared_ptr<ICIMInstance>> m_committed;
   std::size_t m_propertyHint = 0;
@@ -147,28 +284,22 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
 class TMemoryInstance final : public ICIMInstance,
                               public std::enable_shared_from_this<TMemoryInstance> {
  public:
-  explicit TMemoryInstance(std::shared_ptr<TMemoryClass> cls) : m_class(std::move(cls)) {
+  explicit TMemoryInstance(std::shared_ptr<TMemoryClass> cls)
+      : m_class(std::move(cls)),
+        m_properties(TArenaAllocator<TInstanceProperty>(m_class->Arena().get())) {
     m_properties.reserve(m_class->PropertyHint());
   }
 
   void SetPropertyValue(const std::string& name, const TCIMValue& value,
                         const PropertyMap& /*options*/) override {
     NotifyHostCall("ICIMInstance::SetPropertyValue", name);
-    if (TCIMValue* existing = Find(name)) {
-      *existing = value;
-    } else {
-      m_properties.emplace_back(name, value);
-    }
+    Set(name, TCIMValue(value));
   }
 
   void SetPropertyValue(const std::string& name, TCIMValue&& value,
                         const PropertyMap& /*options*/) override {
     NotifyHostCall("ICIMInstance::SetPropertyValue", name);
-    if (TCIMValue* existing = Find(name)) {
-      *existing = std::move(value);
-    } else {
-      m_properties.emplace_back(name, std::move(value));
-    }
+    Set(name, std::move(value));
   }
 
   // Committing an instance again leaves it where its first commit put it.
@@ -180,19 +311,32 @@ class TMemoryInstance final : public ICIMInstance,
     m_committed = true;
   }
 
+  // The path is built once and kept until a property is set again or the class's keys are
+  // replaced: associations and the output ask for it again and again, and copies of it share
+  // its text. A key without a value stands in the path with the empty text.
   TCIMReference GetReference(const PropertyMap& /*options*/) const override {
     NotifyHostCall("ICIMInstance::GetReference", m_class->Name());
-    PropertyMap keys;
-    for (const std::string& key : m_class->Keys()) {
-      const TCIMValue* value = Find(key);
-      keys.emplace_hint(keys.end(), key, value ? *value : TCIMValue(std::string()));
+    if (!m_hasReference || m_referenceGeneration != m_class->KeyGeneration()) {
+      const std::vector<const std::string*>& keys = m_class->Keys();
+      // Classes have a handful of keys; more than that go through the heap.
+      constexpr std::size_t kFew = 8;
+      TCIMReference::TKeyBinding few[kFew];
+      std::vector<TCIMReference::TKeyBinding> many;
+      TCIMReference::TKeyBinding* bindings = few;
+      if (keys.size() > kFew) {
+        many.resize(keys.size());
+        bindings = many.data();
+      }
+      for (std::size_t i = 0; i < keys.size(); ++i) bindings[i] = {keys[i], FindInterned(keys[i])};
+      m_reference = TCIMReference(m_class->NamespaceName(), m_class->Name(), bindings, keys.size());
+      m_referenceGeneration = m_class->KeyGeneration();
+      m_hasReference = true;
     }
-    return TCIMReference(m_class->NamespaceName(), m_class->Name(), keys);
+    return m_reference;
   }
 
   std::shared_ptr<ICIMClass> GetClass(const PropertyMap& /*options*/) override {
-    if (NotifyHostCall("ICIMInstance::GetClass", m_class->Name()) ==
-        EHookAction::eReturnEmpty)
+    if (NotifyHostCall("ICIMInstance::GetClass", m_class->Name()) == EHookAction::eReturnEmpty)
       return nullptr;
     return m_class;
   }
@@ -201,26 +345,43 @@ class TMemoryInstance final : public ICIMInstance,
                                             const PropertyMap& /*options*/) override {
     if (NotifyHostCall("ICIMInstance::GetProperty", name) == EHookAction::eReturnEmpty)
       return nullptr;
-    const TCIMValue* value = Find(name);
-    return std::make_shared<TMemoryProperty>(name, value ? *value : TCIMValue());
+    for (const TInstanceProperty& property : m_properties) {
+      if (property.first == name) return std::make_shared<TMemoryProperty>(name, property.second);
+    }
+    return std::make_shared<TMemoryProperty>(name, TCIMValue());
   }
 
   const TPropertyList& Properties() const { return m_properties; }
   const std::string& ClassName() const { return m_class->Name(); }
 
  private:
-  const TCIMValue* Find(const std::string& name) const {
-    for (const auto& property : m_properties) {
-      if (property.first == name) return &property.second;
+  void Set(const std::string& name, TCIMValue&& value) {
+    m_hasReference = false;
+    const std::string& interned = m_class->Intern(name, m_properties.size());
+    for (TInstanceProperty& property : m_properties) {
+      if (&property.first == &interned) {
+        property.second = std::move(value);
+        return;
+      }
+    }
+    m_properties.emplace_back(interned, std::move(value));
+  }
+
+  // Names of the class's pool are equal only when they are the same object.
+  const TCIMValue* FindInterned(const std::string* name) const {
+    for (const TInstanceProperty& property : m_properties) {
+      if (&property.first == name) return &property.second;
     }
     return nullptr;
-  }
-  TCIMValue* Find(const std::string& name) {
-    return const_cast<TCIMValue*>(std::as_const(*this).Find(name));
   }
 
   std::shared_ptr<TMemoryClass> m_class;
   TPropertyList m_properties;
+  // The path of the current key values, valid while m_hasReference and the class's keys are
+  // those of m_referenceGeneration.
+  mutable TCIMReference m_reference;
+  mutable uint32_t m_referenceGeneration = 0;
+  mutable bool m_hasReference = false;
   bool m_committed = false;
 };
 
@@ -237,13 +398,16 @@ std::shared_ptr<ICIMNamespace> TMemoryClass::GetNamespace(const PropertyMap& /*o
 std::shared_ptr<ICIMInstance> TMemoryClass::CreateInstance(const PropertyMap& /*options*/) {
   if (NotifyHostCall("ICIMClass::CreateInstance", m_name) == EHookAction::eReturnEmpty)
     return nullptr;
-  return std::make_shared<TMemoryInstance>(shared_from_this());
+  return std::allocate_shared<TMemoryInstance>(TOwningArenaAllocator<TMemoryInstance>(m_arena),
+                                               shared_from_this());
 }
 
+// The exact type is compared rather than cast to, which costs a pointer comparison instead of
+// a walk of the class hierarchy: the output asks once or twice per instance.
 const TMemoryInstance& AsMemoryInstance(const ICIMInstance& instance) {
-  const auto* memory = dynamic_cast<const TMemoryInstance*>(&instance);
-  if (!memory) throw THVXException("not an instance of the in-memory repository");
-  return *memory;
+  if (typeid(instance) != typeid(TMemoryInstance))
+    throw THVXException("not an instance of the in-memory repository");
+  return static_cast<const TMemoryInstance&>(instance);
 }
 
 }  // namespace
@@ -280,8 +444,7 @@ std::shared_ptr<ICIMClass> TMemoryNamespace::AddClass(
 
 std::shared_ptr<ICIMClass> TMemoryNamespace::GetClass(const std::string& name,
                                                       const PropertyMap& /*options*/) {
-  if (NotifyHostCall("ICIMNamespace::GetClass", name) == EHookAction::eReturnEmpty)
-    return nullptr;
+  if (NotifyHostCall("ICIMNamespace::GetClass", name) == EHookAction::eReturnEmpty) return nullptr;
   return m_impl->GetClass(name);
 }
 
@@ -310,9 +473,9 @@ std::shared_ptr<TMemoryNamespace> CreateEventLogNamespace() {
   return nameSpace;
 }
 
-const std::vector<std::pair<std::string, TCIMValue>>& GetInstanceProperties(
-    const ICIMInstance& instance) {
-  return AsMemoryInstance(instance).Properties();
+TInstanceProperties GetInstanceProperties(const ICIMInstance& instance) {
+  const TPropertyList& properties = AsMemoryInstance(instance).Properties();
+  return TInstanceProperties(properties.data(), properties.size());
 }
 
 const std::string& GetInstanceClassName(const ICIMInstance& instance) {

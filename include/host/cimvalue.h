@@ -2,6 +2,7 @@
 // tagged value that instance properties hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -43,6 +44,12 @@ class HVX_API TCIMDateTime {
 
   // DMTF text, e.g. "20240105140327.000000+060"; empty for a date-time never set.
   std::string ToString() const;
+  // The longest DMTF text: 25 bytes, one more for a year above 9999.
+  static constexpr std::size_t kMaxTextLength = 26;
+  // Writes the text of ToString() to `out` (room for kMaxTextLength bytes, no terminator
+  // written) and returns its length. For writers of many values, which would otherwise make a
+  // string per value.
+  std::size_t WriteText(char* out) const;
 
   bool operator==(const TCIMDateTime& other) const;
   bool operator!=(const TCIMDateTime& other) const { return !(*this == other); }
@@ -56,8 +63,17 @@ class HVX_API TCIMDateTime {
 
 // An object path: namespace, class and key bindings, kept as its text
 // `NAMESPACE:CLASS.KEY1="v1",KEY2="v2"` (keys in ascending byte order, `\` and `"` escaped).
+// The text is shared, immutable, between copies, so that copying a reference (into values,
+// associations, enumerations) costs no copy of the text.
 class HVX_API TCIMReference {
  public:
+  // One key binding given by reference: what a host builds an instance's path from without
+  // copying the instance's values. `value` null stands for a key without a value.
+  struct TKeyBinding {
+    const std::string* name;
+    const TCIMValue* value;
+  };
+
   // The empty reference; its text is empty.
   TCIMReference() = default;
   // From a namespace handle (may be empty) and key bindings, without a class name: the form a
@@ -66,44 +82,79 @@ class HVX_API TCIMReference {
   // The form the host builds for an instance.
   TCIMReference(const std::string& nameSpace, const std::string& className,
                 const PropertyMap& keys);
+  // The same from `count` bindings with distinct names, in any order: the text is that of
+  // the PropertyMap form with the same keys and values.
+  TCIMReference(const std::string& nameSpace, const std::string& className, const TKeyBinding* keys,
+                std::size_t count);
 
-  const std::string& ToString() const { return m_path; }
-  bool IsEmpty() const { return m_path.empty(); }
+  const std::string& ToString() const;
+  bool IsEmpty() const { return !m_path || m_path->empty(); }
 
-  bool operator==(const TCIMReference& other) const { return m_path == other.m_path; }
+  bool operator==(const TCIMReference& other) const;
   bool operator!=(const TCIMReference& other) const { return !(*this == other); }
 
  private:
-  std::string m_path;
+  // Null for the empty text.
+  std::shared_ptr<const std::string> m_path;
 };
 
 // A property value: null, a string, a date-time or a reference.
+//
+// Values are cheap to copy where copies are made by the million: a reference shares its text,
+// and so does a string of 16 to 64 bytes, the length of the names (class names, log paths) that
+// a collection copies into every instance it makes; such a string is kept once, in a shared,
+// immutable buffer, and a copy costs a reference count. A shorter string lives in the value
+// itself without any heap buffer, and a longer one, a free text such as a log message, is owned
+// by its value like any std::string, since it is rarely copied and would pay for the shared
+// buffer for nothing. Shared buffers are made inside the host library, so that values stay
+// valid after the plug-in that built them is unloaded.
 class HVX_API TCIMValue {
  public:
   enum class EType { eNull, eString, eDateTime, eReference };
 
   TCIMValue() = default;
-  explicit TCIMValue(std::string value) : m_value(std::move(value)) {}
-  explicit TCIMValue(const char* value) : m_value(std::string(value ? value : "")) {}
+  explicit TCIMValue(std::string value);
+  // A null pointer gives the empty string.
+  explicit TCIMValue(const char* value);
   explicit TCIMValue(const TCIMDateTime& value) : m_value(value) {}
   explicit TCIMValue(const TCIMReference& value) : m_value(value) {}
 
-  bool IsNull() const { return m_value.index() == 0; }
-  EType GetType() const { return static_cast<EType>(m_value.index()); }
+  bool IsNull() const { return m_value.index() == kNull; }
+  EType GetType() const {
+    switch (m_value.index()) {
+      case kOwnedString:
+      case kSharedString:
+        return EType::eString;
+      case kDateTime:
+        return EType::eDateTime;
+      case kReference:
+        return EType::eReference;
+      default:
+        return EType::eNull;
+    }
+  }
 
   // Strings as they are, date-times as DMTF text, references as their path; null gives "".
   std::string ToString() const;
 
   // Direct access for the typed cases; nullptr when the value is of another type.
-  const std::string* GetStringPtr() const { return std::get_if<std::string>(&m_value); }
+  const std::string* GetStringPtr() const {
+    if (const std::string* text = std::get_if<kOwnedString>(&m_value)) return text;
+    if (const TSharedText* shared = std::get_if<kSharedString>(&m_value)) return shared->get();
+    return nullptr;
+  }
   const TCIMDateTime* GetDateTimePtr() const { return std::get_if<TCIMDateTime>(&m_value); }
   const TCIMReference* GetReferencePtr() const { return std::get_if<TCIMReference>(&m_value); }
 
-  bool operator==(const TCIMValue& other) const { return m_value == other.m_value; }
+  // Equal when of the same type with equal content (strings byte for byte, however kept).
+  bool operator==(const TCIMValue& other) const;
   bool operator!=(const TCIMValue& other) const { return !(*this == other); }
 
  private:
-  std::variant<std::monostate, std::string, TCIMDateTime, TCIMReference> m_value;
+  using TSharedText = std::shared_ptr<const std::string>;
+  // Alternatives by index; both string forms are of type eString.
+  enum : std::size_t { kNull, kOwnedString, kSharedString, kDateTime, kReference };
+  std::variant<std::monostate, std::string, TSharedText, TCIMDateTime, TCIMReference> m_value;
 };
 
 }  // namespace NQORHVX20

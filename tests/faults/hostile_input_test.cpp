@@ -255,7 +255,7 @@ std::vector<THostileCase> Catalogue() {
                    {}});
   cases.push_back({"SyslogConfOfBinaryBytes",
                    [](const TTempTree& t) {
-                     t.Write("/etc/syslog.conf", Binary(64 * 1024, 7));
+                     t.Write("/etc/syslog.conf", Binary(std::size_t{64} * 1024, 7));
                      t.Write(kDefaultLog, "Jan  5 10:00:00 host app: default\n");
                    },
                    {kDefaultLog},
@@ -320,7 +320,7 @@ std::vector<THostileCase> Catalogue() {
                    {{kWitness, 3}},
                    {}});
   // Every byte value, NUL and invalid UTF-8 included: each line is a record all the same.
-  const std::string binaryLog = Binary(64 * 1024, 13);
+  const std::string binaryLog = Binary(std::size_t{64} * 1024, 13);
   cases.push_back(
       {"LogOfBinaryBytes",
        [binaryLog](const TTempTree& t) {
@@ -366,7 +366,7 @@ std::vector<THostileCase> Catalogue() {
                    [](const TTempTree& t) {
                      WriteSyslogConf(t);
                      WriteRotatedWitness(t);
-                     t.Write("/etc/logrotate.conf", Binary(64 * 1024, 11));
+                     t.Write("/etc/logrotate.conf", Binary(std::size_t{64} * 1024, 11));
                    },
                    witnessOnly,
                    twoRecords,
@@ -586,7 +586,7 @@ std::vector<THostileCase> Catalogue() {
         {std::string("CapOf") + cap,
          [](const TTempTree& t) {
            WriteSyslogConf(t);
-           t.Write(kWitness, Repeat("Jan  5 10:00:00 host app: line\n", 31 * 1030));
+           t.Write(kWitness, Repeat("Jan  5 10:00:00 host app: line\n", std::size_t{31} * 1030));
          },
          witnessOnly,
          {{kWitness, 1024}},
@@ -599,7 +599,8 @@ std::vector<THostileCase> Catalogue() {
     cases.push_back({std::string("CapOf") + cap,
                      [](const TTempTree& t) {
                        WriteSyslogConf(t);
-                       t.Write(kWitness, Repeat("Jan  5 10:00:00 host app: line\n", 31 * 1030));
+                       t.Write(kWitness,
+                               Repeat("Jan  5 10:00:00 host app: line\n", std::size_t{31} * 1030));
                      },
                      witnessOnly,
                      {{kWitness, records}},
@@ -647,7 +648,7 @@ TEST_P(HostileInputTest, CollectsEverythingElse) {
       << Reported(collected);
   EXPECT_EQ(collected.assertions, 0u);
   // The witness's own lines come first, newest first, whatever else its rotation gave.
-  if (ReadFile(tree.Abs(kWitness)) == kWitnessText && c.records.count(kWitness)) {
+  if (ReadFile(tree.Abs(kWitness)) == kWitnessText && c.records.count(kWitness) != 0) {
     ASSERT_GE(Count(collected, kWitness), 2u);
     const Strings& messages = collected.messages.at(kWitness);
     EXPECT_EQ(Strings(messages.begin(), messages.begin() + 2),
@@ -701,12 +702,9 @@ TEST_F(HostileTreeTest, TruncatedArchiveGivesItsLinesUpToTheCut) {
 }
 
 // A NUL byte ends a path for the system, so a configured path holding one names no file; it
-// must not stand for the file named by the bytes before it.
-// DISABLED: the host's TOSSpecific (host/core/osspecific.cpp) passes the path's c_str() to the
-// system, which sees only the bytes before the NUL: FileExists("/var/log/witness\0.hidden")
-// is true and CaptureFile reads /var/log/witness, so the witness is listed and collected a
-// second time under a name that holds a NUL.
-TEST_F(HostileTreeTest, DISABLED_PathWithNulByteNamesNoFile) {
+// must not stand for the file named by the bytes before it (which would list and collect the
+// witness a second time under a name that holds a NUL).
+TEST_F(HostileTreeTest, PathWithNulByteNamesNoFile) {
   TTempTree tree;
   WriteSyslogConf(tree, Bytes("*.* /var/log/witness\0.hidden\n"));
   WriteWitness(tree);

@@ -1,0 +1,161 @@
+// The record path of a collection, 100k records at a time, in the host's in-memory repository:
+// building the record list from a log (read, cut the newest lines, parse, property maps),
+// generating the record instances from it (create, fill, commit), and the association pass
+// over the committed records. Each reports records per second and the heap bytes that one
+// record leaves behind, the figure that decides how many pages a million records touch.
+//
+//   build/bench/instances_bench --benchmark_filter=RecordInstances
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "hostcontrol.h"
+#include "teventlog.h"
+
+namespace {
+
+using NQORHVX20::CreateEventLogNamespace;
+using NQORHVX20::TMemoryNamespace;
+
+const char kMessageLog[] = "QORXA_LinuxMessageLog";
+const char kRecord[] = "QORXA_LinuxEventLogRecord";
+const char kAssociation[] = "QORXA_RecordInEventLog";
+const int kRecords = 100000;
+
+// A system tree with one configured log of kRecords classic lines: rising time stamps,
+// programs with and without [pid], messages of 40 to 200 bytes. Removed at exit.
+class TTree {
+ public:
+  TTree() {
+    char pattern[] = "/tmp/hvx-instances-bench.XXXXXX";
+    m_root = ::mkdtemp(pattern);
+    std::filesystem::create_directories(m_root + "/etc");
+    std::filesystem::create_directories(m_root + "/var/log");
+    std::ofstream(m_root + "/etc/syslog.conf") << "*.info\t/var/log/messages\n";
+    std::ofstream log(m_root + "/var/log/messages");
+    static const char* kPrograms[] = {"kernel", "sshd", "CRON", "systemd", "su", "postfix/smtpd"};
+    static const char kWords[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::mt19937 engine(11);
+    long seconds = 0;
+    for (int i = 0; i < kRecords; ++i) {
+      seconds += static_cast<long>(engine() % 40);
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "Dec %2ld %02ld:%02ld:%02ld", 1 + (seconds / 86400) % 28,
+                    (seconds / 3600) % 24, (seconds / 60) % 60, seconds % 60);
+      std::string line = std::string(stamp) + " web01 " + kPrograms[engine() % 6];
+      if (engine() % 2) line += "[" + std::to_string(100 + engine() % 30000) + "]";
+      line += ": ";
+      const size_t length = line.size() + 40 + engine() % 161;
+      while (line.size() < length) {
+        for (unsigned w = 2 + engine() % 8; w > 0; --w) line += kWords[engine() % 36];
+        line += ' ';
+      }
+      log << line << '\n';
+    }
+  }
+  ~TTree() { std::filesystem::remove_all(m_root); }
+  const std::string& Root() const { return m_root; }
+
+ private:
+  std::string m_root;
+};
+
+// The host as hvxhost sets it up for one run: a fresh data namespace, files below the tree.
+struct THost {
+  THost() : nameSpace(CreateEventLogNamespace()) {
+    static const TTree tree;
+    NQORHVX20::TOSSpecific::SetRoot(tree.Root());
+    ::setenv("HVX_EVENTLOG_MAX", std::to_string(kRecords).c_str(), 1);
+  }
+  std::shared_ptr<NQORHVX20::ICIMClass> Class(const char* name) const {
+    return nameSpace->GetClass(name, PropertyMap());
+  }
+  std::shared_ptr<TMemoryNamespace> nameSpace;
+};
+
+// Bytes in use, in the heap proper and in the large blocks that the allocator maps on its own.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void Finish(benchmark::State& state, std::size_t bytes, std::size_t records) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * records));
+  state.counters["heap_bytes_per_record"] =
+      static_cast<double>(bytes) / static_cast<double>(records ? records : 1);
+}
+
+// Read, cut, parse and map: the record list that GetCIMInstances turns into instances.
+void BM_RecordList(benchmark::State& state) {
+  THost host;
+  std::size_t bytes = 0, records = 0;
+  for (auto _ : state) {
+    TEventLog collector(host.Class(kRecord));
+    const std::size_t before = HeapInUse();
+    TRecordList list = collector.GetLogInfo();
+    bytes = HeapInUse() - before;
+    records = list.size();
+    state.PauseTiming();
+    list = TRecordList();
+    state.ResumeTiming();
+  }
+  Finish(state, bytes, records);
+}
+BENCHMARK(BM_RecordList)->Unit(benchmark::kMillisecond);
+
+// Create, fill and commit one instance per map of a prepared record list. The bytes are those
+// that the instances hold once the list is gone.
+void BM_RecordInstances(benchmark::State& state) {
+  std::size_t bytes = 0, records = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    THost host;
+    TEventLog collector(host.Class(kRecord));
+    const std::size_t before = HeapInUse();
+    TRecordList list = collector.GetLogInfo();
+    records = list.size();
+    state.ResumeTiming();
+    for (PropertyMap& properties : list)
+      collector.GenerateCIMInstance(std::move(properties), kRecord);
+    state.PauseTiming();
+    list = TRecordList();
+    bytes = HeapInUse() - before;
+    host = THost();
+    state.ResumeTiming();
+  }
+  Finish(state, bytes, records);
+}
+BENCHMARK(BM_RecordInstances)->Unit(benchmark::kMillisecond);
+
+// One association per committed record, against one message log.
+void BM_Associations(benchmark::State& state) {
+  std::size_t bytes = 0, records = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    THost host;
+    TEventLog(host.Class(kMessageLog)).GetCIMInstances();
+    TEventLog(host.Class(kRecord)).GetCIMInstances();
+    records = host.nameSpace->GetCommitted(kRecord).size();
+    const std::size_t before = HeapInUse();
+    state.ResumeTiming();
+    TEventLog(host.Class(kAssociation)).GetCIMInstances();
+    state.PauseTiming();
+    bytes = HeapInUse() - before;
+    host = THost();
+    state.ResumeTiming();
+  }
+  Finish(state, bytes, records);
+}
+BENCHMARK(BM_Associations)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
