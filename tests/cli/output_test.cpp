@@ -53,6 +53,22 @@ TEST(InstanceOutput, MofKeepsTheRawBytesInSetOrder) {
             "\n");
 }
 
+// Instances far larger than the usual few hundred bytes come out whole, in both formats.
+TEST(InstanceOutput, LargeValuesComeOutWhole) {
+  hvxkit::THostKit kit;
+  const std::string message(5000, 'm');
+  auto instance = kit.Class("QORXA_LinuxMessageLog")->CreateInstance(kNoOptions);
+  instance->SetPropertyValue("Name", TCIMValue(message), kNoOptions);
+  instance->Commit(kNoOptions);
+  std::string mof;
+  hvxhost::AppendInstance(mof, *instance, EFormat::eMof);
+  EXPECT_EQ(mof, "instance of QORXA_LinuxMessageLog\n{\n    Name = \"" + message + "\";\n};\n\n");
+  std::string json;
+  hvxhost::AppendInstance(json, *instance, EFormat::eJson);
+  ASSERT_FALSE(json.empty());
+  EXPECT_EQ(nlohmann::json::parse(json)["properties"]["Name"], message);
+}
+
 TEST(InstanceOutput, JsonIsOneValidLineWithInvalidBytesReplaced) {
   hvxkit::THostKit kit;
   std::string out;

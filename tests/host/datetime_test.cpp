@@ -92,6 +92,7 @@ TEST(DateTimeText, IsDmtfWithSignedOffsetInMinutes) {
       {"zero offset", {"", 1999, 12, 31, 23, 59, 60, 0, 0}, "19991231235960.000000+000"},
       {"microseconds padded", {"", 2024, 2, 29, 0, 0, 0, 42, 840}, "20240229000000.000042+840"},
       {"small year padded", {"", 7, 3, 4, 5, 6, 7, 999999, -720}, "00070304050607.999999-720"},
+      {"five-digit year", {"", 10000, 1, 1, 0, 0, 0, 0, 0}, "100000101000000.000000+000"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.input);

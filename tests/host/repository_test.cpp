@@ -134,6 +134,25 @@ TEST_F(RepositoryTest, ReferenceIsBuiltFromTheClassKeysOnly) {
             R"(root/cimv2:QORXA_RecordInEventLog.LogRecord="",MessageLog="root/cimv2:L")");
 }
 
+// The path follows the key values as they are when it is asked for, also after a commit and
+// after a key is set again; other properties leave it alone.
+TEST_F(RepositoryTest, ReferenceFollowsKeysSetAgain) {
+  auto log = Make(*m_logs, {{"CreationClassName", TCIMValue("QORXA_LinuxMessageLog")},
+                            {"Name", TCIMValue("/var/log/a")}});
+  const std::string before = log->GetReference(kNoOptions).ToString();
+  log->Commit(kNoOptions);
+  log->SetPropertyValue("Description", TCIMValue("not a key"), kNoOptions);
+  EXPECT_EQ(log->GetReference(kNoOptions).ToString(), before);
+  log->SetPropertyValue("Name", TCIMValue("/var/log/b"), kNoOptions);
+  EXPECT_EQ(log->GetReference(kNoOptions).ToString(),
+            R"(root/cimv2:QORXA_LinuxMessageLog.CreationClassName="QORXA_LinuxMessageLog",)"
+            R"(Name="/var/log/b")");
+  const PropertyMap keys = {{"Name", TCIMValue("/var/log/b")},
+                            {"CreationClassName", TCIMValue("QORXA_LinuxMessageLog")}};
+  EXPECT_EQ(log->GetReference(kNoOptions),
+            TCIMReference("root/cimv2", "QORXA_LinuxMessageLog", keys));
+}
+
 TEST(RepositoryLifetime, InstancesOutliveTheirNamespace) {
   std::shared_ptr<ICIMInstance> committed, loose;
   {
