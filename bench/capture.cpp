@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/hvxexception.h"
-#include "host/osspecific.h"
+#include "host/osaccess.h"
 
 namespace {
 

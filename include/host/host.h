@@ -6,6 +6,6 @@
 #include "host/hvxassert.h"
 #include "host/hvxexception.h"
 #include "host/logger.h"
-#include "host/osspecific.h"
+#include "host/osaccess.h"
 #include "host/plugin.h"
 #include "host/rootobject.h"

@@ -5,7 +5,7 @@
 // system call is made. Paths in exception messages are also the plug-in's own spelling, so
 // that messages do not depend on where a test or demo tree happens to live.
 
-#include "host/osspecific.h"
+#include "host/osaccess.h"
 
 #include <dirent.h>
 #include <errno.h>
