@@ -5,11 +5,11 @@
 #include "teventlog.h"
 
 #include "newestlines.h"
+#include "recordlist.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,9 +25,9 @@ using NQORHVX20::TPluginManagerProvider;
 
 namespace {
 
-const char kMessageLogClass[] = "QORXA_LinuxMessageLog";
-const char kRecordClass[] = "QORXA_LinuxEventLogRecord";
-const char kAssociationClass[] = "QORXA_RecordInEventLog";
+const char* const kMessageLogClass = eventlog_class::kMessageLog;
+const char* const kRecordClass = eventlog_class::kRecord;
+const char* const kAssociationClass = eventlog_class::kAssociation;
 
 const char kSyslogConf[] = "/etc/syslog.conf";
 
@@ -106,29 +106,11 @@ const char kBadDateMessage[] = "Eventlog: Bad date";
 // collector and request; 64 bits wide so that no number repeats within one load.
 uint64_t gNextRecordId = 1;
 
-// A null value is not added, and an entry already held under the name keeps its value. The
-// hint is where the name belongs, when the caller knows it (a wrong hint costs only the
-// search that it would have saved); the key is built once, in its map entry.
-template <class Name, class Value>
-void SetProperty(PropertyMap& map, PropertyMap::const_iterator hint, Name&& name, Value&& value) {
-  if (value.IsNull()) return;
-  map.emplace_hint(hint, std::forward<Name>(name), std::forward<Value>(value));
-}
-
+// A null value is not added, and an entry already held under the name keeps its value.
 template <class Name, class Value>
 void SetProperty(PropertyMap& map, Name&& name, Value&& value) {
   if (value.IsNull()) return;
   map.emplace(std::forward<Name>(name), std::forward<Value>(value));
-}
-
-// The constant key values, built once: copies of them share their text.
-const TCIMValue& MessageLogClassValue() {
-  static const TCIMValue value(kMessageLogClass);
-  return value;
-}
-const TCIMValue& RecordClassValue() {
-  static const TCIMValue value(kRecordClass);
-  return value;
 }
 
 // The date-time of a time-stamp text against the collector's clock, or the fallback
@@ -175,10 +157,9 @@ TEventLog::~TEventLog() = default;
 bool TEventLog::GetCIMInstances(std::string className) {
   bool created = false;
   if (className == kMessageLogClass || className == kRecordClass) {
-    TRecordList records = GetLogInfo();
-    for (PropertyMap& properties : records) {
+    // Each map is used once, so it is handed over rather than copied.
+    auto generate = [this, &className, &created](PropertyMap&& properties) {
       try {
-        // Each map is used once, so it is handed over rather than copied.
         GenerateCIMInstance(std::move(properties), className);
         created = true;
       } catch (const THVXException& error) {
@@ -186,6 +167,15 @@ bool TEventLog::GetCIMInstances(std::string className) {
                     "generating CIM instances for " + className +
                     " Error Code: " + error.GetMessage());
       }
+    };
+    // The whole list is read before the first instance is made; the records' maps are built
+    // one at a time, as their instances are made.
+    TRecordList maps;
+    TLogRecordList records;
+    CollectLogInfo(&maps, &records);
+    for (PropertyMap& properties : maps) generate(std::move(properties));
+    for (std::size_t index = 0; index < records.Size(); ++index) {
+      generate(records.TakeProperties(index));
     }
   }
   if (className == kAssociationClass) created = MakeAssociation(className);
@@ -193,35 +183,46 @@ bool TEventLog::GetCIMInstances(std::string className) {
   return created;
 }
 
-// Builds the whole record list before any instance is made. A configuration that cannot be
-// read, is empty, or names no usable log gives an empty list.
 TRecordList TEventLog::GetLogInfo() {
-  WriteDebug("Entering TEventLog::GetLogInfo routine");
   TRecordList result;
+  TLogRecordList records;
+  CollectLogInfo(&result, &records);
+  result.reserve(result.size() + records.Size());
+  for (std::size_t index = 0; index < records.Size(); ++index) {
+    result.push_back(records.TakeProperties(index));
+  }
+  return result;
+}
+
+// Builds the whole record list before any instance is made: message-log maps into `result`,
+// records into `records`. A configuration that cannot be read, is empty, or names no usable
+// log gives an empty list.
+void TEventLog::CollectLogInfo(TRecordList* result, TLogRecordList* records) {
+  WriteDebug("Entering TEventLog::GetLogInfo routine");
 
   std::string configText;
   try {
     if (TOSSpecific::FileExists(kSyslogConf)) configText = TOSSpecific::CaptureFile(kSyslogConf);
   } catch (const THVXException&) {
-    return result;
+    return;
   }
   if (configText.empty()) {
     WriteStatus("Log configuration file empty");
-    return result;
+    return;
   }
 
   const std::vector<std::string> files = GetLogEntryInfo(configText);
   if (files.empty()) {
     WriteStatus("No log filenames found");
-    return result;
+    return;
   }
 
   // The branch follows the collector's own class, which the dispatcher made it for.
   ICIMClass* cimClass = GetCIMClass();
-  if (!HVX_HANDLE_OK(cimClass)) return result;
+  if (!HVX_HANDLE_OK(cimClass)) return;
   const std::string className = cimClass->GetName(PropertyMap());
   if (className == kMessageLogClass) {
-    GetMessageLogProperties(files, &result);
+    GetMessageLogProperties(files, result);
   } else {
     // The logrotate configuration is read before the cap, so its messages come first.
     {
@@ -238,12 +239,11 @@ TRecordList TEventLog::GetLogInfo() {
     if (m_recordCap == 0) m_recordCap = kDefaultRecordCap;
     for (const std::string& file : files) {
       m_currentInstance.clear();
-      GetLogRecordProperties(file, &result);
+      CollectLogRecords(file, records);
     }
   }
 
   WriteDebug("Exiting TEventLog::GetLogInfo routine");
-  return result;
 }
 
 // The log files are the plain, existing local files that the rules name, in the order of
@@ -364,6 +364,16 @@ void TEventLog::GetMessageLogProperties(std::vector<std::string> files, TRecordL
 // into one, but only the bytes of the kept lines are ever cut, and a rotated file is read only
 // when the newer texts hold no more lines than the cap.
 int TEventLog::GetLogRecordProperties(std::string logFile, TRecordList* records) {
+  TLogRecordList collected;
+  CollectLogRecords(logFile, &collected);
+  records->reserve(records->size() + collected.Size());
+  for (std::size_t index = 0; index < collected.Size(); ++index) {
+    records->push_back(collected.TakeProperties(index));
+  }
+  return 0;
+}
+
+void TEventLog::CollectLogRecords(const std::string& logFile, TLogRecordList* records) {
   WriteDebug("Entering TEventLog::GetLogRecordProperties routine");
 
   std::string current;
@@ -371,7 +381,7 @@ int TEventLog::GetLogRecordProperties(std::string logFile, TRecordList* records)
     if (TOSSpecific::FileExists(logFile)) current = TOSSpecific::CaptureFile(logFile);
   } catch (const THVXException&) {
     WriteStatus("Could not read data from file " + logFile);
-    return 0;
+    return;
   }
 
   TNewestLines newest(m_recordCap);
@@ -399,7 +409,7 @@ int TEventLog::GetLogRecordProperties(std::string logFile, TRecordList* records)
 
   if (!anyText) {
     WriteStatus("Log File(s) may be empty: " + logFile);
-    return 0;
+    return;
   }
 
   const std::vector<std::string_view>& lines = newest.Lines();
@@ -408,31 +418,21 @@ int TEventLog::GetLogRecordProperties(std::string logFile, TRecordList* records)
           static_cast<NQORHVX20::ILogger::EHVXLogSeverity>(kTruncationSeverity));
   }
 
-  // The kept lines are copied out and the texts released before any record is built, so that
-  // a large log and its records are never held at the same time. Each copy becomes the buffer
-  // of its record's message. The views of `newest` are not used after this.
-  std::vector<std::string> keptLines(lines.begin(), lines.end());
+  // Each record is read straight from its line in the text, and only its fields are copied:
+  // the texts are released when the records are built, which hold about the bytes of their
+  // lines.
+  records->StartLog(logFile);
+  records->Reserve(lines.size());
+  for (std::string_view line : lines) {
+    sLogRecord& record = records->Append();
+    ReadRecordLine(line, &record);
+    // Every line gives a record: its time stamp is always set.
+    record.recordId = gNextRecordId++;
+  }
   std::string().swap(current);
   rotatedTexts.clear();
 
-  // Built once: every record's copy shares its text.
-  const TCIMValue logName(logFile);
-  records->reserve(records->size() + keptLines.size());
-  for (std::string& line : keptLines) {
-    // Emptied and given the line's entries at once: the parsed map is taken over whole rather
-    // than copied entry by entry, leaving out only its null values.
-    m_currentInstance = GetRecordProperties(std::move(line));
-    for (auto entry = m_currentInstance.begin(); entry != m_currentInstance.end();) {
-      entry = entry->second.IsNull() ? m_currentInstance.erase(entry) : std::next(entry);
-    }
-    if (m_currentInstance.empty()) continue;
-    SetProperty(m_currentInstance, kLogNameProperty, logName);
-    GetLogRecordKeyProperties();
-    records->push_back(std::move(m_currentInstance));
-  }
-
   WriteDebug("Exiting TEventLog::GetLogRecordProperties routine");
-  return 0;
 }
 
 // Ties each record that the host holds to the message log whose "Name" is the record's
@@ -510,29 +510,20 @@ bool TEventLog::MakeAssociation(std::string className) {
 
 // ---- Reading one log record: its properties, its time stamp, its keys and number.
 // The stamp of a line in the classic shape is read from the line's own time-stamp group
-// exactly as GetDate reads it; any other line has its whole text read as a stamp. The line is
-// taken by value, so its buffer becomes the message's: a record costs no second copy of it.
-PropertyMap TEventLog::GetRecordProperties(std::string line) {
+// exactly as GetDate reads it; any other line has its whole text read as a stamp.
+void TEventLog::ReadRecordLine(std::string_view line, sLogRecord* record) {
   const sSyslogFields fields = SplitSyslogLine(line);
-  TCIMValue stamp(StampDateTime(*this, m_clock, fields.stamp));
-  std::string hostName(fields.hostName);
-  std::string source(fields.source);
-  const std::size_t messageSize = fields.message.size();
-  const std::size_t messageStart =
-      messageSize == 0 ? 0 : static_cast<std::size_t>(fields.message.data() - line.data());
-  std::string message = std::move(line);
-  message.erase(messageStart + messageSize);
-  message.erase(0, messageStart);
+  record->stamp = StampDateTime(*this, m_clock, fields.stamp);
+  record->hostName.assign(fields.hostName);
+  record->message.assign(fields.message);
+  record->source.assign(fields.source);
+}
 
-  // In the order of the names, each at the end.
+PropertyMap TEventLog::GetRecordProperties(std::string line) {
+  sLogRecord record;
+  ReadRecordLine(line, &record);
   PropertyMap properties;
-  if (!hostName.empty())
-    SetProperty(properties, properties.end(), "HostName", TCIMValue(std::move(hostName)));
-  if (!message.empty())
-    SetProperty(properties, properties.end(), "Message", TCIMValue(std::move(message)));
-  SetProperty(properties, properties.end(), "MessageTimestamp", std::move(stamp));
-  if (!source.empty())
-    SetProperty(properties, properties.end(), "Source", TCIMValue(std::move(source)));
+  AddLineProperties(std::move(record), &properties);
   return properties;
 }
 
@@ -545,9 +536,6 @@ uint32_t TEventLog::GetMonth(std::string name) { return SyslogMonth(name); }
 // The number is used up only when all three entries were built. "CreationClassName" sorts
 // before every other name of a record.
 void TEventLog::GetLogRecordKeyProperties() {
-  SetProperty(m_currentInstance, "LogCreationClassName", MessageLogClassValue());
-  SetProperty(m_currentInstance, m_currentInstance.begin(), "CreationClassName",
-              RecordClassValue());
-  SetProperty(m_currentInstance, "RecordID", TCIMValue(std::to_string(gNextRecordId)));
+  AddRecordKeys(gNextRecordId, &m_currentInstance);
   ++gNextRecordId;
 }

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
+#include "recordlist.h"
 #include "syslogparse.h"
 #include "tlog.h"
 #include "tlogrotate.h"
@@ -45,6 +47,13 @@ class TEventLog : public TLog {
   bool MakeAssociation(std::string className);
 
  private:
+  // The driver and the record branch behind GetLogInfo and GetLogRecordProperties: records are
+  // held as fields read from their lines, and their maps are built as they are taken.
+  void CollectLogInfo(TRecordList* result, TLogRecordList* records);
+  void CollectLogRecords(const std::string& logFile, TLogRecordList* records);
+  // The line's properties and time stamp, as GetRecordProperties gives them.
+  void ReadRecordLine(std::string_view line, sLogRecord* record);
+
   PropertyMap m_currentInstance;
   uint64_t m_recordCap = 1024;
   std::vector<sLogConf> m_rotationRecords;

@@ -104,6 +104,37 @@ TEST(RecordPropertiesTest, StampOfAMatchedLineIsReadLikeGetDate) {
   EXPECT_EQ(kit.Messages(2), std::vector<std::string>{"Eventlog: Bad dateJan 32 14:03:27"});
 }
 
+// A collected record is the map of its line read alone, plus its log's name and its keys: the
+// collection holds records as read fields and builds their maps only when they are taken.
+TEST(RecordPropertiesTest, CollectedRecordsCarryTheMapsOfTheirLines) {
+  hvxkit::THostKit kit;
+  hvxkit::TTempTree tree;
+  std::string text;
+  std::vector<std::string> lines;
+  for (const auto& c : kLineCases) {
+    if (c.line.empty()) continue;
+    text += c.line + "\n";
+    lines.insert(lines.begin(), c.line);  // records come newest first
+  }
+  tree.Write("var/log/messages", text);
+  kit.SetRoot(tree.Path());
+
+  TEventLog collector(kit.Class(kRecordClass), kit.Provider());
+  TRecordList records;
+  collector.GetLogRecordProperties("/var/log/messages", &records);
+  ASSERT_EQ(records.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("'" + lines[i] + "'");
+    PropertyMap expected = collector.GetRecordProperties(lines[i]);
+    expected.emplace("LogName", NQORHVX20::TCIMValue("/var/log/messages"));
+    AddRecordKeys(std::stoull(records[i].at("RecordID").ToString()), &expected);
+    EXPECT_EQ(Texts(records[i]), Texts(expected));
+    for (const auto& [name, value] : expected) {
+      EXPECT_EQ(records[i].at(name).GetType(), value.GetType()) << name;
+    }
+  }
+}
+
 // The line parser cuts host and source as the collector's first-token splitter would.
 TEST(RecordPropertiesTest, SourceSplitAgreesWithFirstTokenSplitter) {
   hvxkit::THostKit kit;

@@ -1,0 +1,72 @@
+// The log records of one collection as they are held between reading the logs and making the
+// instances: each record's fields already read from its line, its time stamp already parsed
+// and its number already given, but no property map built yet.
+//
+// A collection holds every record before the first instance is made, up to a million and more.
+// As property maps they would cost a dozen allocations and about a kilobyte each, nearly all
+// of it fresh memory; held this way they cost one allocation (the message) and the map of each
+// is built only when its instance is made, in memory that the previous record's map has just
+// given back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+// The names of the three classes that the collector serves.
+namespace eventlog_class {
+inline constexpr char kMessageLog[] = "QORXA_LinuxMessageLog";
+inline constexpr char kRecord[] = "QORXA_LinuxEventLogRecord";
+inline constexpr char kAssociation[] = "QORXA_RecordInEventLog";
+}  // namespace eventlog_class
+
+// The class-name values of the key properties, built once: copies of them share their text.
+const NQORHVX20::TCIMValue& MessageLogClassValue();
+const NQORHVX20::TCIMValue& RecordClassValue();
+
+// What a log line gives a record. An empty text stands for a property that the line does not
+// give; the time stamp is always given.
+struct sLogRecord {
+  std::string hostName;
+  std::string message;
+  std::string source;
+  NQORHVX20::TCIMDateTime stamp;
+  uint64_t recordId = 0;
+  // The record's log among those of its list.
+  uint32_t log = 0;
+};
+
+// Adds the properties that a line gives ("HostName", "Message", "MessageTimestamp", "Source";
+// the empty ones left out) to `properties`, keeping any entry already held under a name. The
+// record's texts are moved out.
+void AddLineProperties(sLogRecord&& record, NQORHVX20::PropertyMap* properties);
+
+// Adds the record key properties other than "LogName" ("CreationClassName",
+// "LogCreationClassName", "RecordID" with the given number), keeping any entry already held.
+void AddRecordKeys(uint64_t recordId, NQORHVX20::PropertyMap* properties);
+
+// Records in the order in which their instances are to be made, each tied to one of the logs.
+class TLogRecordList {
+ public:
+  // Later records belong to this log until the next one is started.
+  void StartLog(const std::string& logFile);
+  // Room for `count` more records.
+  void Reserve(std::size_t count);
+  // A new, empty record of the log started last, which the caller fills.
+  sLogRecord& Append();
+
+  std::size_t Size() const { return m_records.size(); }
+  bool Empty() const { return m_records.empty(); }
+
+  // The property map of a record: the line's properties, "LogName" and the key properties,
+  // exactly the map that a record read property by property into a map is given. Each record
+  // can be taken once: its texts are moved into the map.
+  NQORHVX20::PropertyMap TakeProperties(std::size_t index);
+
+ private:
+  std::vector<NQORHVX20::TCIMValue> m_logNames;
+  std::vector<sLogRecord> m_records;
+};
