@@ -51,13 +51,41 @@ sLogRecord& TLogRecordList::Append() {
   return record;
 }
 
-PropertyMap TLogRecordList::TakeProperties(std::size_t index) {
+// Hands `visit(name, value)` the entries of a record's map in ascending order of their names,
+// moving the record's texts into the values: the one definition of what a record's instance
+// holds, whether it is put into a map or set on an instance straight away.
+template <class Visit>
+void TLogRecordList::VisitProperties(std::size_t index, Visit&& visit) {
+  static const std::string kCreationClassName = "CreationClassName";
+  static const std::string kHostName = "HostName";
+  static const std::string kLogCreationClassName = "LogCreationClassName";
+  static const std::string kLogName = "LogName";
+  static const std::string kMessage = "Message";
+  static const std::string kMessageTimestamp = "MessageTimestamp";
+  static const std::string kRecordId = "RecordID";
+  static const std::string kSource = "Source";
+
   sLogRecord& record = m_records[index];
+  visit(kCreationClassName, TCIMValue(RecordClassValue()));
+  if (!record.hostName.empty()) visit(kHostName, TCIMValue(std::move(record.hostName)));
+  visit(kLogCreationClassName, TCIMValue(MessageLogClassValue()));
+  if (record.log < m_logNames.size()) visit(kLogName, TCIMValue(m_logNames[record.log]));
+  if (!record.message.empty()) visit(kMessage, TCIMValue(std::move(record.message)));
+  visit(kMessageTimestamp, TCIMValue(record.stamp));
+  visit(kRecordId, TCIMValue(std::to_string(record.recordId)));
+  if (!record.source.empty()) visit(kSource, TCIMValue(std::move(record.source)));
+}
+
+PropertyMap TLogRecordList::TakeProperties(std::size_t index) {
   PropertyMap properties;
-  const uint64_t recordId = record.recordId;
-  const uint32_t log = record.log;
-  AddLineProperties(std::move(record), &properties);
-  if (log < m_logNames.size()) properties.emplace("LogName", m_logNames[log]);
-  AddRecordKeys(recordId, &properties);
+  VisitProperties(index, [&properties](const std::string& name, TCIMValue&& value) {
+    properties.emplace_hint(properties.end(), name, std::move(value));
+  });
   return properties;
+}
+
+void TLogRecordList::SetProperties(std::size_t index, NQORHVX20::ICIMInstance& instance) {
+  VisitProperties(index, [&instance](const std::string& name, TCIMValue&& value) {
+    instance.SetPropertyValue(name, std::move(value), PropertyMap());
+  });
 }

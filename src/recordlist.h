@@ -65,8 +65,14 @@ class TLogRecordList {
   // exactly the map that a record read property by property into a map is given. Each record
   // can be taken once: its texts are moved into the map.
   NQORHVX20::PropertyMap TakeProperties(std::size_t index);
+  // Sets the entries of that map on `instance`, in the map's order, each with an empty
+  // options map, without building the map. Takes the record as TakeProperties does.
+  void SetProperties(std::size_t index, NQORHVX20::ICIMInstance& instance);
 
  private:
+  template <class Visit>
+  void VisitProperties(std::size_t index, Visit&& visit);
+
   std::vector<NQORHVX20::TCIMValue> m_logNames;
   std::vector<sLogRecord> m_records;
 };

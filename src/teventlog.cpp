@@ -47,6 +47,8 @@ const char kCapSpace[] = " \t\r\n";
 
 const std::string kLogNameProperty = "LogName";
 const std::string kNameProperty = "Name";
+const std::string kLogRecordProperty = "LogRecord";
+const std::string kMessageLogProperty = "MessageLog";
 
 // The value of an instance's property; null when the property is missing or its handle empty.
 TCIMValue PropertyValue(NQORHVX20::ICIMInstance& instance, const std::string& name) {
@@ -157,10 +159,9 @@ TEventLog::~TEventLog() = default;
 bool TEventLog::GetCIMInstances(std::string className) {
   bool created = false;
   if (className == kMessageLogClass || className == kRecordClass) {
-    // Each map is used once, so it is handed over rather than copied.
-    auto generate = [this, &className, &created](PropertyMap&& properties) {
+    auto generate = [this, &className, &created](auto&& makeInstance) {
       try {
-        GenerateCIMInstance(std::move(properties), className);
+        makeInstance();
         created = true;
       } catch (const THVXException& error) {
         WriteStatus("Eventlog encountered an error" + std::string(9, '\t') +
@@ -168,14 +169,21 @@ bool TEventLog::GetCIMInstances(std::string className) {
                     " Error Code: " + error.GetMessage());
       }
     };
-    // The whole list is read before the first instance is made; the records' maps are built
-    // one at a time, as their instances are made.
+    // The whole list is read before the first instance is made. A record's entries are set
+    // on its instance straight from the record, as the record's map would set them.
     TRecordList maps;
     TLogRecordList records;
     CollectLogInfo(&maps, &records);
-    for (PropertyMap& properties : maps) generate(std::move(properties));
+    for (PropertyMap& properties : maps) {
+      // Each map is used once, so it is handed over rather than copied.
+      generate([&] { GenerateCIMInstance(std::move(properties), className); });
+    }
     for (std::size_t index = 0; index < records.Size(); ++index) {
-      generate(records.TakeProperties(index));
+      generate([&] {
+        GenerateCIMInstanceWith(
+            [&](NQORHVX20::ICIMInstance& instance) { records.SetProperties(index, instance); },
+            className);
+      });
     }
   }
   if (className == kAssociationClass) created = MakeAssociation(className);
@@ -496,10 +504,15 @@ bool TEventLog::MakeAssociation(std::string className) {
         }
         if (!found) continue;
       }
-      PropertyMap association;
-      SetProperty(association, "MessageLog", TCIMValue(rememberedReference));
-      SetProperty(association, "LogRecord", TCIMValue(record->GetReference(PropertyMap())));
-      GenerateCIMInstance(std::move(association), className);
+      // The entries of the association's map, set in the map's order without the map.
+      TCIMValue logRecord(record->GetReference(PropertyMap()));
+      GenerateCIMInstanceWith(
+          [&](ICIMInstance& association) {
+            association.SetPropertyValue(kLogRecordProperty, std::move(logRecord), PropertyMap());
+            association.SetPropertyValue(kMessageLogProperty, TCIMValue(rememberedReference),
+                                         PropertyMap());
+          },
+          className);
       created = true;
     } catch (const THVXException&) {
       // This record stays without association; the remembered log is still valid.

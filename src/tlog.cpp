@@ -35,6 +35,19 @@ bool TLog::GetCIMInstances() {
 
 std::shared_ptr<ICIMInstance> TLog::GenerateCIMInstance(PropertyMap properties,
                                                         std::string className) {
+  // Null values are set too: the map decides what the instance holds.
+  return GenerateInstance(
+      className,
+      [](void* context, ICIMInstance& instance) {
+        for (auto& entry : *static_cast<PropertyMap*>(context)) {
+          instance.SetPropertyValue(entry.first, std::move(entry.second), PropertyMap());
+        }
+      },
+      &properties);
+}
+
+std::shared_ptr<ICIMInstance> TLog::GenerateInstance(const std::string& className,
+                                                     TPropertySetter setProperties, void* context) {
   // The message is built only when it can be written: this runs once per instance.
   if (GetInfoHandle() != nullptr) {
     WriteVerbose("TLog::generateCIMInstance - Generating CIM instance for class " + className +
@@ -47,10 +60,7 @@ std::shared_ptr<ICIMInstance> TLog::GenerateCIMInstance(PropertyMap properties,
   std::shared_ptr<ICIMInstance> instance = cimClass->CreateInstance(PropertyMap());
   if (!HVX_HANDLE_OK(instance)) return instance;
 
-  // Null values are set too: the map decides what the instance holds.
-  for (auto& entry : properties) {
-    instance->SetPropertyValue(entry.first, std::move(entry.second), PropertyMap());
-  }
+  setProperties(context, *instance);
 
   // Only an instance that was asked for under the class's exact name becomes part of the
   // answer; any other is filled but left uncommitted.

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/host.h"
@@ -36,6 +37,21 @@ class TLog {
   std::shared_ptr<NQORHVX20::ICIMInstance> GenerateCIMInstance(PropertyMap properties,
                                                                std::string className);
 
+  // The same, for properties that `setProperties(instance)` sets on the new instance itself,
+  // each with a fresh empty options map and in ascending order of their names: the host sees
+  // the calls that GenerateCIMInstance makes for the map of those properties, and no map is
+  // built. This runs once per record, by the million.
+  template <class SetProperties>
+  std::shared_ptr<NQORHVX20::ICIMInstance> GenerateCIMInstanceWith(SetProperties&& setProperties,
+                                                                   const std::string& className) {
+    return GenerateInstance(
+        className,
+        [](void* context, NQORHVX20::ICIMInstance& instance) {
+          (*static_cast<std::remove_reference_t<SetProperties>*>(context))(instance);
+        },
+        &setProperties);
+  }
+
   // True when the host already holds an instance of the given instance's class with an equal
   // reference; stops at the first one.
   bool IsDuplicateInstance(NQORHVX20::ICIMInstance* instance);
@@ -49,6 +65,11 @@ class TLog {
   void WriteVerbose(const std::string& message) const;
 
  private:
+  using TPropertySetter = void (*)(void* context, NQORHVX20::ICIMInstance& instance);
+  std::shared_ptr<NQORHVX20::ICIMInstance> GenerateInstance(const std::string& className,
+                                                            TPropertySetter setProperties,
+                                                            void* context);
+
   NQORHVX20::ICIMClass* m_class = nullptr;
   NQORHVX20::TPluginManagerProvider* m_infoHandle = nullptr;
 };
