@@ -17,6 +17,7 @@
 
 #include "host/hvxexception.h"
 #include "hostcontrol.h"
+#include "hugepages.h"
 
 namespace NQORHVX20 {
 
@@ -56,12 +57,13 @@ class TArena {
 
   // Blocks come from the general allocator, so that leak checkers still see what the instances
   // in them refer to; the largest are beyond its mapping threshold, so that it maps them
-  // straight from the system and gives them back whole.
+  // straight from the system and gives them back whole, and they are advised for huge pages.
   void NewBlock(std::size_t atLeast) {
     m_nextBlock = std::min(kLargestBlock, m_nextBlock * 2);
     const std::size_t size = std::max(m_nextBlock, atLeast);
     m_blocks.reserve(m_blocks.size() + 1);
     m_block = static_cast<char*>(::operator new(size));
+    AdviseHugePages(m_block, size);
     m_blocks.push_back(m_block);
     m_size = size;
     m_used = 0;

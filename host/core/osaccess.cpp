@@ -29,6 +29,7 @@
 
 #include "host/hvxexception.h"
 #include "hostcontrol.h"
+#include "hugepages.h"
 
 extern char** environ;
 
@@ -36,10 +37,6 @@ namespace NQORHVX20 {
 
 namespace {
 
-// Buffers at least this large are advised for transparent huge pages: first-touch page
-// faults on 4 KiB pages dominate the cost of reading a large file into fresh memory.
-constexpr std::size_t kHugePageAdviceMin = std::size_t{8} << 20;
-constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 // Addresses that agree modulo this many bytes compete in the first-level cache and the
 // store buffer (4 KiB aliasing).
 constexpr std::size_t kAliasingPeriod = 4096;
@@ -126,26 +123,10 @@ const char* FileTypeText(mode_t mode) {
   return "not a regular file";
 }
 
-// Advises the whole 2 MiB pages inside [data, data + size) for huge pages, before they are
-// first touched. Only an optimisation: failure is ignored.
-void AdviseHugePages(char* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  if (size < kHugePageAdviceMin) return;
-  auto begin = reinterpret_cast<std::uintptr_t>(data);
-  std::uintptr_t end = begin + size;
-  std::uintptr_t alignedBegin = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
-  std::uintptr_t alignedEnd = end & ~(kHugePageSize - 1);
-  if (alignedEnd > alignedBegin) {
-    ::madvise(data + (alignedBegin - begin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
-  }
-#else
-  (void)data;
-  (void)size;
-#endif
-}
-
 // The same for the whole storage of a string.
-void AdviseHugePages(std::string& buffer) { AdviseHugePages(buffer.data(), buffer.capacity()); }
+void AdviseBufferHugePages(std::string& buffer) {
+  AdviseHugePages(buffer.data(), buffer.capacity());
+}
 
 [[noreturn]] void ThrowReadError(int error, const std::string& what) {
   throw THVXException("cannot read " + what + ": " + ErrnoText(error));
@@ -180,7 +161,7 @@ void AppendToEnd(int fd, std::string& buffer, const std::string& what,
     std::size_t needed = buffer.size() + static_cast<std::size_t>(got);
     if (needed > buffer.capacity()) {
       Reserve(buffer, std::max({needed, buffer.capacity() * 2, kReadChunk}), what);
-      AdviseHugePages(buffer);
+      AdviseBufferHugePages(buffer);
     }
     buffer.append(chunk, static_cast<std::size_t>(got));
   }
@@ -233,7 +214,7 @@ std::string ReadStream(int fd, const std::string& what) {
   }
   std::string result;
   Reserve(result, total, what);
-  AdviseHugePages(result);
+  AdviseBufferHugePages(result);
   for (TBlock& block : blocks) {
     result.append(block.data, block.used);
     block.storage.reset();
@@ -254,7 +235,7 @@ std::string ReadRegularFile(int fd, std::size_t expected, const std::string& pat
   if (expected == 0) return ReadStream(fd, path);
   std::string buffer;
   Reserve(buffer, expected + 1, path);
-  AdviseHugePages(buffer);
+  AdviseBufferHugePages(buffer);
   AppendToEnd(fd, buffer, path, std::min(expected + 1, kReadChunk));
   return buffer;
 }
