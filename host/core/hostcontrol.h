@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,8 +33,9 @@ class HVX_API TMemoryNamespace : public ICIMNamespace {
 
   // Committed instances of one class in commit order (empty for an unknown class).
   std::vector<std::shared_ptr<ICIMInstance>> GetCommitted(const std::string& className) const;
-  // Every committed instance of every class, in commit order across classes.
-  std::vector<std::shared_ptr<ICIMInstance>> GetAllCommitted() const;
+  // Every committed instance of every class, in commit order across classes; valid while the
+  // namespace lives, and handed out without a copy (the output walks millions of them).
+  const std::deque<std::shared_ptr<ICIMInstance>>& GetAllCommitted() const;
 
   struct TImpl;
 

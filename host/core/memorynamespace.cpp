@@ -144,8 +144,9 @@ struct TMemoryNamespace::TImpl {
   // Set once in the constructor; the namespace's own name.
   const std::string name;
   std::map<std::string, std::shared_ptr<TMemoryClass>> classes;
-  // Every committed instance, in commit order across classes.
-  std::vector<std::shared_ptr<ICIMInstance>> committed;
+  // Every committed instance, in commit order across classes; a deque, so that growing it
+  // moves nothing.
+  std::deque<std::shared_ptr<ICIMInstance>> committed;
 };
 
 namespace {
@@ -462,7 +463,7 @@ std::vector<std::shared_ptr<ICIMInstance>> TMemoryNamespace::GetCommitted(
   return found->second->Committed();
 }
 
-std::vector<std::shared_ptr<ICIMInstance>> TMemoryNamespace::GetAllCommitted() const {
+const std::deque<std::shared_ptr<ICIMInstance>>& TMemoryNamespace::GetAllCommitted() const {
   return m_impl->committed;
 }
 

@@ -73,7 +73,8 @@ TEST_F(RepositoryTest, CommitOrderIsKeptAcrossClassesAndASecondCommitIsIgnored) 
   Make(*m_records, {{"Name", TCIMValue("2")}})->Commit(kNoOptions);
   Make(*m_logs, {{"Name", TCIMValue("3")}})->Commit(kNoOptions);
   first->Commit(kNoOptions);
-  EXPECT_EQ(Names(m_namespace->GetAllCommitted()), (std::vector<std::string>{"1", "2", "3"}));
+  const auto& all = m_namespace->GetAllCommitted();
+  EXPECT_EQ(Names({all.begin(), all.end()}), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(Names(Enumerate(*m_logs)), (std::vector<std::string>{"1", "3"}));
   EXPECT_TRUE(m_namespace->GetCommitted("QORXA_Unknown").empty());
 }
