@@ -1,8 +1,9 @@
 // The record path of a collection, 100k records at a time, in the host's in-memory repository:
-// building the record list from a log (read, cut the newest lines, parse, property maps),
-// generating the record instances from it (create, fill, commit), and the association pass
-// over the committed records. Each reports records per second and the heap bytes that one
-// record leaves behind, the figure that decides how many pages a million records touch.
+// the whole record request as GetCIMInstances runs it (read, cut the newest lines, parse, hold
+// the records, create, fill and commit their instances); the property maps that GetLogInfo
+// gives its callers, and instances made from such maps; and the association pass over the
+// committed records. Each reports records per second and the heap bytes that one record
+// leaves behind, the figure that decides how many pages a million records touch.
 //
 //   build/bench/instances_bench --benchmark_filter=RecordInstances
 #include <benchmark/benchmark.h>
@@ -93,7 +94,27 @@ void Finish(benchmark::State& state, std::size_t bytes, std::size_t records) {
       static_cast<double>(bytes) / static_cast<double>(records ? records : 1);
 }
 
-// Read, cut, parse and map: the record list that GetCIMInstances turns into instances.
+// A whole record request: what a data request costs per record, instances included. The bytes
+// are those that the committed instances hold.
+void BM_RecordCollection(benchmark::State& state) {
+  std::size_t bytes = 0, records = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    THost host;
+    const std::size_t before = HeapInUse();
+    state.ResumeTiming();
+    TEventLog(host.Class(kRecord)).GetCIMInstances();
+    state.PauseTiming();
+    records = host.nameSpace->GetCommitted(kRecord).size();
+    bytes = HeapInUse() - before;
+    host = THost();
+    state.ResumeTiming();
+  }
+  Finish(state, bytes, records);
+}
+BENCHMARK(BM_RecordCollection)->Unit(benchmark::kMillisecond);
+
+// Read, cut, parse and map: the record list as GetLogInfo gives it.
 void BM_RecordList(benchmark::State& state) {
   THost host;
   std::size_t bytes = 0, records = 0;
@@ -111,8 +132,8 @@ void BM_RecordList(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordList)->Unit(benchmark::kMillisecond);
 
-// Create, fill and commit one instance per map of a prepared record list. The bytes are those
-// that the instances hold once the list is gone.
+// Create, fill and commit one instance per map of a prepared record list (GenerateCIMInstance). The
+// bytes are those that the instances hold once the list is gone.
 void BM_RecordInstances(benchmark::State& state) {
   std::size_t bytes = 0, records = 0;
   for (auto _ : state) {
