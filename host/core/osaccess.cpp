@@ -25,6 +25,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/hvxexception.h"
@@ -167,57 +168,80 @@ void AppendToEnd(int fd, std::string& buffer, const std::string& what,
   }
 }
 
+// One block of ReadStream, mapped straight from the system and given back as soon as it is
+// dropped, whatever the general allocator keeps of what is freed (hvxhost keeps everything).
+class TStreamBlock {
+ public:
+  TStreamBlock(std::size_t size, const std::string& what, std::size_t total) : m_size(size) {
+    void* mapped = ::mmap(nullptr, size + kAliasingPeriod, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+      throw THVXException("cannot read " + what + ": not enough memory for " +
+                          std::to_string(total + size) + " bytes");
+    }
+    m_mapping = static_cast<char*>(mapped);
+    AdviseHugePages(Data(), m_size);
+  }
+  TStreamBlock(TStreamBlock&& other) noexcept
+      : m_mapping(std::exchange(other.m_mapping, nullptr)),
+        m_size(other.m_size),
+        m_used(other.m_used) {}
+  TStreamBlock& operator=(TStreamBlock&&) = delete;
+  TStreamBlock(const TStreamBlock&) = delete;
+  TStreamBlock& operator=(const TStreamBlock&) = delete;
+  ~TStreamBlock() { Release(); }
+
+  void Release() {
+    if (m_mapping != nullptr) ::munmap(m_mapping, m_size + kAliasingPeriod);
+    m_mapping = nullptr;
+  }
+  // The data begin half an aliasing period into the mapping (see ReadStream).
+  char* Data() const { return m_mapping + kAliasingPeriod / 2; }
+  std::size_t Size() const { return m_size; }
+  std::size_t Used() const { return m_used; }
+  void AddUsed(std::size_t bytes) { m_used += bytes; }
+
+ private:
+  char* m_mapping = nullptr;
+  std::size_t m_size;
+  std::size_t m_used = 0;
+};
+
 // Reads a stream of unknown length (command output, files whose size is unknown) to its end.
-// The bytes are read straight into blocks of growing size that are allocated but never
+// The bytes are read straight into blocks of growing size that are mapped but never
 // zero-filled, and at the end copied once into a result of the exact size, each block
 // released as soon as it is copied, so that the peak is the output plus one block. Growing
 // one string by doubling instead touches about twice the output in fresh memory and holds up
 // to twice the output at once (a rotated log of 256 MiB came to a peak of 528 MiB that way).
-// Each block's data begins half an aliasing period into its allocation: large allocations,
+// Each block's data begins half an aliasing period into its mapping: large allocations,
 // the result's among them, all begin at the same offset within a page (see AppendToEnd).
 std::string ReadStream(int fd, const std::string& what) {
-  struct TBlock {
-    std::unique_ptr<char[]> storage;
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::size_t used = 0;
-  };
-  std::vector<TBlock> blocks;
+  std::vector<TStreamBlock> blocks;
   std::size_t total = 0;
   std::size_t nextSize = kReadChunk;
   for (;;) {
-    if (blocks.empty() || blocks.back().used == blocks.back().size) {
-      TBlock block;
-      try {
-        block.storage.reset(new char[nextSize + kAliasingPeriod]);
-      } catch (const std::bad_alloc&) {
-        throw THVXException("cannot read " + what + ": not enough memory for " +
-                            std::to_string(total + nextSize) + " bytes");
-      }
-      block.data = block.storage.get() + kAliasingPeriod / 2;
-      block.size = nextSize;
-      AdviseHugePages(block.data, block.size);
-      blocks.push_back(std::move(block));
+    if (blocks.empty() || blocks.back().Used() == blocks.back().Size()) {
+      blocks.emplace_back(nextSize, what, total);
       nextSize = std::min(nextSize * 2, kMaxStreamBlock);
     }
     // The branch above leaves at least one block.
     // cppcheck-suppress containerOutOfBounds
-    TBlock& block = blocks.back();
-    ssize_t got = ::read(fd, block.data + block.used, block.size - block.used);
+    TStreamBlock& block = blocks.back();
+    ssize_t got = ::read(fd, block.Data() + block.Used(), block.Size() - block.Used());
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowReadError(errno, what);
     }
     if (got == 0) break;
-    block.used += static_cast<std::size_t>(got);
+    block.AddUsed(static_cast<std::size_t>(got));
     total += static_cast<std::size_t>(got);
   }
   std::string result;
   Reserve(result, total, what);
   AdviseBufferHugePages(result);
-  for (TBlock& block : blocks) {
-    result.append(block.data, block.used);
-    block.storage.reset();
+  for (TStreamBlock& block : blocks) {
+    result.append(block.Data(), block.Used());
+    block.Release();
   }
   return result;
 }
