@@ -21,12 +21,13 @@ constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 inline void AdviseHugePages(void* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE
   if (size < kHugePageAdviceMin) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  char* const bytes = static_cast<char*>(data);
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
   const std::uintptr_t end = begin + size;
   const std::uintptr_t alignedBegin = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
   const std::uintptr_t alignedEnd = end & ~(kHugePageSize - 1);
   if (alignedEnd > alignedBegin) {
-    ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+    ::madvise(bytes + (alignedBegin - begin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
   }
 #else
   (void)data;
