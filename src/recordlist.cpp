@@ -1,5 +1,6 @@
 #include "recordlist.h"
 
+#include <algorithm>
 #include <utility>
 
 using NQORHVX20::PropertyMap;
@@ -43,7 +44,12 @@ void AddRecordKeys(uint64_t recordId, PropertyMap* properties) {
 
 void TLogRecordList::StartLog(const std::string& logFile) { m_logNames.emplace_back(logFile); }
 
-void TLogRecordList::Reserve(std::size_t count) { m_records.reserve(m_records.size() + count); }
+// Room grows at least twofold, so that a request over many logs moves the records held so far
+// a few times, not once per log.
+void TLogRecordList::Reserve(std::size_t count) {
+  const std::size_t needed = m_records.size() + count;
+  if (needed > m_records.capacity()) m_records.reserve(std::max(needed, 2 * m_records.capacity()));
+}
 
 sLogRecord& TLogRecordList::Append() {
   sLogRecord& record = m_records.emplace_back();

@@ -374,7 +374,6 @@ void TEventLog::GetMessageLogProperties(std::vector<std::string> files, TRecordL
 int TEventLog::GetLogRecordProperties(std::string logFile, TRecordList* records) {
   TLogRecordList collected;
   CollectLogRecords(logFile, &collected);
-  records->reserve(records->size() + collected.Size());
   for (std::size_t index = 0; index < collected.Size(); ++index) {
     records->push_back(collected.TakeProperties(index));
   }
