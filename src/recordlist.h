@@ -4,9 +4,9 @@
 //
 // A collection holds every record before the first instance is made, up to a million and more.
 // As property maps they would cost a dozen allocations and about a kilobyte each, nearly all
-// of it fresh memory; held this way they cost one allocation (the message) and the map of each
-// is built only when its instance is made, in memory that the previous record's map has just
-// given back.
+// of it fresh memory; held this way they cost one allocation (the message), and a record's
+// entries go to its instance straight from here (SetProperties), or into a map only for the
+// callers that ask for maps (TakeProperties).
 #pragma once
 
 #include <cstddef>
