@@ -8,10 +8,20 @@ using NQORHVX20::TCIMValue;
 
 namespace {
 
+// The names of a record's properties, in ascending byte order.
+const std::string kCreationClassName = "CreationClassName";
+const std::string kHostName = "HostName";
+const std::string kLogCreationClassName = "LogCreationClassName";
+const std::string kLogName = "LogName";
+const std::string kMessage = "Message";
+const std::string kMessageTimestamp = "MessageTimestamp";
+const std::string kRecordId = "RecordID";
+const std::string kSource = "Source";
+
 // A text property is left out when empty; an entry already held keeps its value. Names are
 // added in ascending order where the callers can, so `hint` (the end) is mostly right, and a
 // wrong hint costs only the search it would have saved.
-void AddText(const char* name, std::string&& text, PropertyMap* properties) {
+void AddText(const std::string& name, std::string&& text, PropertyMap* properties) {
   if (text.empty()) return;
   properties->emplace_hint(properties->end(), name, TCIMValue(std::move(text)));
 }
@@ -29,17 +39,17 @@ const TCIMValue& RecordClassValue() {
 }
 
 void AddLineProperties(sLogRecord&& record, PropertyMap* properties) {
-  AddText("HostName", std::move(record.hostName), properties);
-  AddText("Message", std::move(record.message), properties);
-  properties->emplace_hint(properties->end(), "MessageTimestamp", TCIMValue(record.stamp));
-  AddText("Source", std::move(record.source), properties);
+  AddText(kHostName, std::move(record.hostName), properties);
+  AddText(kMessage, std::move(record.message), properties);
+  properties->emplace_hint(properties->end(), kMessageTimestamp, TCIMValue(record.stamp));
+  AddText(kSource, std::move(record.source), properties);
 }
 
 void AddRecordKeys(uint64_t recordId, PropertyMap* properties) {
   // "CreationClassName" sorts before every other name of a record.
-  properties->emplace_hint(properties->begin(), "CreationClassName", RecordClassValue());
-  properties->emplace("LogCreationClassName", MessageLogClassValue());
-  properties->emplace("RecordID", TCIMValue(std::to_string(recordId)));
+  properties->emplace_hint(properties->begin(), kCreationClassName, RecordClassValue());
+  properties->emplace(kLogCreationClassName, MessageLogClassValue());
+  properties->emplace(kRecordId, TCIMValue(std::to_string(recordId)));
 }
 
 void TLogRecordList::StartLog(const std::string& logFile) { m_logNames.emplace_back(logFile); }
@@ -62,15 +72,6 @@ sLogRecord& TLogRecordList::Append() {
 // holds, whether it is put into a map or set on an instance straight away.
 template <class Visit>
 void TLogRecordList::VisitProperties(std::size_t index, Visit&& visit) {
-  static const std::string kCreationClassName = "CreationClassName";
-  static const std::string kHostName = "HostName";
-  static const std::string kLogCreationClassName = "LogCreationClassName";
-  static const std::string kLogName = "LogName";
-  static const std::string kMessage = "Message";
-  static const std::string kMessageTimestamp = "MessageTimestamp";
-  static const std::string kRecordId = "RecordID";
-  static const std::string kSource = "Source";
-
   sLogRecord& record = m_records[index];
   visit(kCreationClassName, TCIMValue(RecordClassValue()));
   if (!record.hostName.empty()) visit(kHostName, TCIMValue(std::move(record.hostName)));

@@ -76,58 +76,41 @@ class TArena {
   std::size_t m_used = 0;
 };
 
-// Allocates from an arena that someone else keeps alive; freeing is a no-op.
-template <class T>
-class TArenaAllocator {
+// Allocates from an arena, through `Handle`: a plain pointer to an arena that someone else keeps
+// alive, or a shared one that keeps it alive itself. Freeing is a no-op.
+template <class T, class Handle>
+class TArenaAllocatorBase {
  public:
   using value_type = T;
-  explicit TArenaAllocator(TArena* arena) : m_arena(arena) {}
+  explicit TArenaAllocatorBase(Handle arena) : m_arena(std::move(arena)) {}
   template <class U>
-  TArenaAllocator(const TArenaAllocator<U>& other) : m_arena(other.Arena()) {}
+  TArenaAllocatorBase(const TArenaAllocatorBase<U, Handle>& other) : m_arena(other.Arena()) {}
   T* allocate(std::size_t count) {
     return static_cast<T*>(m_arena->Allocate(count * sizeof(T), alignof(T)));
   }
   void deallocate(T*, std::size_t) {}
-  TArena* Arena() const { return m_arena; }
+  const Handle& Arena() const { return m_arena; }
   template <class U>
-  bool operator==(const TArenaAllocator<U>& other) const {
+  bool operator==(const TArenaAllocatorBase<U, Handle>& other) const {
     return m_arena == other.Arena();
   }
   template <class U>
-  bool operator!=(const TArenaAllocator<U>& other) const {
+  bool operator!=(const TArenaAllocatorBase<U, Handle>& other) const {
     return m_arena != other.Arena();
   }
 
  private:
-  TArena* m_arena;
+  Handle m_arena;
 };
 
-// The same, keeping the arena alive: what a shared instance's control block holds, so that the
-// arena outlives the last instance handle, whoever drops it and whenever.
+// For what lives as long as its class, which keeps the arena: an instance's property list.
 template <class T>
-class TOwningArenaAllocator {
- public:
-  using value_type = T;
-  explicit TOwningArenaAllocator(std::shared_ptr<TArena> arena) : m_arena(std::move(arena)) {}
-  template <class U>
-  TOwningArenaAllocator(const TOwningArenaAllocator<U>& other) : m_arena(other.Arena()) {}
-  T* allocate(std::size_t count) {
-    return static_cast<T*>(m_arena->Allocate(count * sizeof(T), alignof(T)));
-  }
-  void deallocate(T*, std::size_t) {}
-  const std::shared_ptr<TArena>& Arena() const { return m_arena; }
-  template <class U>
-  bool operator==(const TOwningArenaAllocator<U>& other) const {
-    return m_arena == other.Arena();
-  }
-  template <class U>
-  bool operator!=(const TOwningArenaAllocator<U>& other) const {
-    return m_arena != other.Arena();
-  }
+using TArenaAllocator = TArenaAllocatorBase<T, TArena*>;
 
- private:
-  std::shared_ptr<TArena> m_arena;
-};
+// Keeping the arena alive: what a shared instance's control block holds, so that the arena
+// outlives the last instance handle, whoever drops it and whenever.
+template <class T>
+using TOwningArenaAllocator = TArenaAllocatorBase<T, std::shared_ptr<TArena>>;
 
 using TPropertyList = std::vector<TInstanceProperty, TArenaAllocator<TInstanceProperty>>;
 

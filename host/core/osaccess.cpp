@@ -124,7 +124,7 @@ const char* FileTypeText(mode_t mode) {
   return "not a regular file";
 }
 
-// The same for the whole storage of a string.
+// Huge-page advice (hugepages.h) for the whole storage of a string.
 void AdviseBufferHugePages(std::string& buffer) {
   AdviseHugePages(buffer.data(), buffer.capacity());
 }
