@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 
 namespace {
 
@@ -23,13 +23,6 @@ const std::map<std::string, std::string> kCleanEnv = {{"HVX_EVENTLOG_MAX", ""}};
 hvxkit::TRunResult RunFake(Args arguments, std::map<std::string, std::string> env = kCleanEnv) {
   arguments.insert(arguments.begin(), {"--plugin", kFake});
   return hvxkit::RunHost(arguments, env);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(HvxhostUsage, ErrorsGiveOneLineAndStatusTwo) {
@@ -59,7 +52,7 @@ TEST(HvxhostUsage, HelpNamesEveryOptionTheEnvironmentAndTheExitStatuses) {
   const hvxkit::TRunResult result = hvxkit::RunHost({"--help"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
-  const std::vector<std::string> lines = Lines(result.out);
+  const std::vector<std::string> lines = hvxkit::SplitLines(result.out);
   for (const std::string option : {"--root DIR", "--plugin FILE", "--format FORMAT",
                                    "--log-level LEVEL", "--info", "-h,--help"}) {
     SCOPED_TRACE(option);
@@ -147,7 +140,7 @@ TEST(HvxhostRequest, LogLevelFiltersMessagesAndGatesTheInfoHandle) {
     const hvxkit::TRunResult result =
         RunFake(c.level.empty() ? Args{} : Args{"--log-level", c.level});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(Lines(result.err), c.lines);
+    EXPECT_EQ(hvxkit::SplitLines(result.err), c.lines);
   }
 }
 
@@ -157,7 +150,7 @@ TEST(HvxhostRequest, ClassesAndEnvironmentReachThePluginAsGiven) {
                "QORXA_LinuxEventLogRecord", "NoSuchClass"},
               {{"HVX_EVENTLOG_MAX", "77"}});
   EXPECT_EQ(result.exitCode, 0);
-  const std::vector<std::string> lines = Lines(result.err);
+  const std::vector<std::string> lines = hvxkit::SplitLines(result.err);
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "error: fake: namespace root/cimv2, classes QORXA_RecordInEventLog "
                       "NoSuchClass QORXA_LinuxEventLogRecord NoSuchClass"),
@@ -195,7 +188,7 @@ TEST(HvxhostRequest, PrintsCommittedInstancesAsMof) {
 TEST(HvxhostRequest, PrintsCommittedInstancesAsJsonLines) {
   const hvxkit::TRunResult result = RunFake({"--format", "json"});
   EXPECT_EQ(result.exitCode, 0);
-  const std::vector<std::string> lines = Lines(result.out);
+  const std::vector<std::string> lines = hvxkit::SplitLines(result.out);
   ASSERT_EQ(lines.size(), 3u) << result.out;
   std::vector<std::string> classes, records;
   for (const std::string& line : lines) {
@@ -217,12 +210,12 @@ TEST(HvxhostRequest, APluginFailureIsReportedAndTheCommittedOutputKept) {
   env["HVX_FAKE_THROW"] = "1";
   const hvxkit::TRunResult result = RunFake({"--log-level", "debug", "--format", "json"}, env);
   EXPECT_EQ(result.exitCode, 1);
-  const std::vector<std::string> lines = Lines(result.err);
+  const std::vector<std::string> lines = hvxkit::SplitLines(result.err);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 3], "error: the plug-in failed in GetData: fake failure");
   EXPECT_EQ(lines[lines.size() - 2], "debug: fake: DeInit");
   EXPECT_EQ(lines[lines.size() - 1], "debug: fake: PrepareForUnload");
-  EXPECT_EQ(Lines(result.out).size(), 3u);
+  EXPECT_EQ(hvxkit::SplitLines(result.out).size(), 3u);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -18,17 +17,17 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 
 namespace {
 
+using hvxkit::kAssociationClass;
+using hvxkit::kMessageLogClass;
+using hvxkit::kRecordClass;
 using hvxkit::THostKit;
 using hvxkit::TPluginLibrary;
 using hvxkit::TTempTree;
 using Strings = std::vector<std::string>;
-
-const char kMessageLog[] = "QORXA_LinuxMessageLog";
-const char kRecord[] = "QORXA_LinuxEventLogRecord";
-const char kAssociation[] = "QORXA_RecordInEventLog";
 
 const char kWitness[] = "/var/log/witness";
 const char kWitnessText[] =
@@ -51,33 +50,10 @@ struct TCollected {
   std::size_t assertions = 0;
 };
 
-// Sets or unsets an environment variable for one scope.
-class TEnvironment {
- public:
-  TEnvironment(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~TEnvironment() {
-    if (m_had)
-      setenv(m_name, m_old.c_str(), 1);
-    else
-      unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::string m_old;
-  bool m_had = false;
-};
-
 // One request for the three classes over the tree, through the real plug-in with its info
 // handle.
 TCollected Collect(const TTempTree& tree, const char* cap = nullptr) {
-  TEnvironment environment("HVX_EVENTLOG_MAX", cap);
+  hvxkit::TEnvironmentVariable environment("HVX_EVENTLOG_MAX", cap);
   TCollected result;
   THostKit kit;
   kit.SetRoot(tree.Path());
@@ -89,19 +65,19 @@ TCollected Collect(const TTempTree& tree, const char* cap = nullptr) {
     }
     library.GiveInfoHandle(kit.Provider());
     try {
-      library.GetData(kit, {kMessageLog, kRecord, kAssociation});
+      library.GetData(kit, {kMessageLogClass, kRecordClass, kAssociationClass});
     } catch (const NQORHVX20::THVXException& error) {
       result.escaped = true;
       ADD_FAILURE() << "GetData let through: " << error.GetMessage();
     }
-    for (const auto& log : kit.Committed(kMessageLog))
+    for (const auto& log : kit.Committed(kMessageLogClass))
       result.logs.push_back(THostKit::Property(*log, "Name"));
-    for (const auto& record : kit.Committed(kRecord)) {
+    for (const auto& record : kit.Committed(kRecordClass)) {
       result.messages[THostKit::Property(*record, "LogName")].push_back(
           THostKit::Property(*record, "Message"));
     }
-    result.records = kit.Committed(kRecord).size();
-    result.associations = kit.Committed(kAssociation).size();
+    result.records = kit.Committed(kRecordClass).size();
+    result.associations = kit.Committed(kAssociationClass).size();
     result.assertions = kit.AssertionCount();
   }
   result.entries = kit.Logs();

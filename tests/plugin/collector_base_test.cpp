@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 #include "teventlog.h"
 
 namespace {
 
+using hvxkit::kMessageLogClass;
+using hvxkit::kRecordClass;
 using hvxkit::THostKit;
 using NQORHVX20::ICIMInstance;
 using NQORHVX20::TCIMValue;
 using Strings = std::vector<std::string>;
-
-const char kMessageLog[] = "QORXA_LinuxMessageLog";
-const char kRecord[] = "QORXA_LinuxEventLogRecord";
 
 Strings PropertyNames(const ICIMInstance& instance) {
   Strings names;
@@ -28,22 +28,22 @@ Strings PropertyNames(const ICIMInstance& instance) {
 }
 
 PropertyMap MessageLogMap(const std::string& name) {
-  return {{"CreationClassName", TCIMValue(kMessageLog)}, {"Name", TCIMValue(name)}};
+  return {{"CreationClassName", TCIMValue(kMessageLogClass)}, {"Name", TCIMValue(name)}};
 }
 
 TEST(CollectorBaseTest, SetsEveryPropertyInNameOrderAndCommits) {
   THostKit kit;
-  TEventLog collector(kit.Class(kRecord));
+  TEventLog collector(kit.Class(kRecordClass));
   PropertyMap properties;
   properties.emplace("RecordID", TCIMValue("7"));
   properties.emplace("LogName", TCIMValue("/var/log/messages"));
-  properties.emplace("CreationClassName", TCIMValue(kRecord));
+  properties.emplace("CreationClassName", TCIMValue(kRecordClass));
   properties.emplace("HostName", TCIMValue());
 
-  const auto instance = collector.GenerateCIMInstance(properties, kRecord);
+  const auto instance = collector.GenerateCIMInstance(properties, kRecordClass);
 
   ASSERT_NE(instance, nullptr);
-  const auto committed = kit.Committed(kRecord);
+  const auto committed = kit.Committed(kRecordClass);
   ASSERT_EQ(committed.size(), 1u);
   EXPECT_EQ(committed[0], instance);
   EXPECT_EQ(PropertyNames(*instance),
@@ -53,9 +53,9 @@ TEST(CollectorBaseTest, SetsEveryPropertyInNameOrderAndCommits) {
 
 TEST(CollectorBaseTest, EmptyMapGivesOneInstanceWithoutProperties) {
   THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog));
-  collector.GenerateCIMInstance(PropertyMap(), kMessageLog);
-  const auto committed = kit.Committed(kMessageLog);
+  TEventLog collector(kit.Class(kMessageLogClass));
+  collector.GenerateCIMInstance(PropertyMap(), kMessageLogClass);
+  const auto committed = kit.Committed(kMessageLogClass);
   ASSERT_EQ(committed.size(), 1u);
   EXPECT_TRUE(PropertyNames(*committed[0]).empty());
   EXPECT_EQ(kit.CountCalls("ICIMInstance::SetPropertyValue"), 0u);
@@ -66,23 +66,23 @@ TEST(CollectorBaseTest, CommitsOnlyWhenTheClassNameAgreesExactly) {
     std::string className;
     bool committed;
   } cases[] = {
-      {kMessageLog, true},
+      {kMessageLogClass, true},
       {"qorxa_linuxmessagelog", false},
       {"QORXA_LinuxMessageLog ", false},
-      {kRecord, false},
+      {kRecordClass, false},
       {"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.className);
     THostKit kit;
-    TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+    TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
     const auto instance = collector.GenerateCIMInstance(MessageLogMap("/var/log/x"), c.className);
     ASSERT_NE(instance, nullptr);
     // Created in the collector's own class and filled in every case.
-    EXPECT_EQ(NQORHVX20::GetInstanceClassName(*instance), kMessageLog);
+    EXPECT_EQ(NQORHVX20::GetInstanceClassName(*instance), kMessageLogClass);
     EXPECT_EQ(PropertyNames(*instance), (Strings{"CreationClassName", "Name"}));
     EXPECT_EQ(kit.CountCalls("ICIMInstance::Commit"), c.committed ? 1u : 0u);
-    EXPECT_EQ(kit.Committed(kMessageLog).size(), c.committed ? 1u : 0u);
+    EXPECT_EQ(kit.Committed(kMessageLogClass).size(), c.committed ? 1u : 0u);
     // The message names the argument, not the class.
     const Strings expected = {"TLog::generateCIMInstance - Generating CIM instance for class " +
                               c.className + "."};
@@ -94,21 +94,21 @@ TEST(CollectorBaseTest, CommitsOnlyWhenTheClassNameAgreesExactly) {
 TEST(CollectorBaseTest, HostFailureStopsFillingAndCommitsNothing) {
   THostKit kit;
   kit.FailCall("ICIMInstance::SetPropertyValue", "LogName", "no such property");
-  TEventLog collector(kit.Class(kRecord));
-  PropertyMap properties = {{"CreationClassName", TCIMValue(kRecord)},
+  TEventLog collector(kit.Class(kRecordClass));
+  PropertyMap properties = {{"CreationClassName", TCIMValue(kRecordClass)},
                             {"LogName", TCIMValue("/var/log/x")},
                             {"RecordID", TCIMValue("1")}};
-  EXPECT_THROW(collector.GenerateCIMInstance(properties, kRecord), NQORHVX20::THVXException);
+  EXPECT_THROW(collector.GenerateCIMInstance(properties, kRecordClass), NQORHVX20::THVXException);
   EXPECT_EQ(kit.CountCalls("ICIMInstance::SetPropertyValue"), 2u);
   EXPECT_EQ(kit.CountCalls("ICIMInstance::Commit"), 0u);
-  EXPECT_TRUE(kit.Committed(kRecord).empty());
+  EXPECT_TRUE(kit.Committed(kRecordClass).empty());
 }
 
 TEST(CollectorBaseTest, EmptyInstanceHandleIsReportedAndNotUsed) {
   THostKit kit;
   kit.ReturnEmpty("ICIMClass::CreateInstance");
-  TEventLog collector(kit.Class(kMessageLog));
-  EXPECT_EQ(collector.GenerateCIMInstance(MessageLogMap("/var/log/x"), kMessageLog), nullptr);
+  TEventLog collector(kit.Class(kMessageLogClass));
+  EXPECT_EQ(collector.GenerateCIMInstance(MessageLogMap("/var/log/x"), kMessageLogClass), nullptr);
   EXPECT_EQ(kit.AssertionCount(), 1u);
   EXPECT_EQ(kit.CountCalls("ICIMInstance::SetPropertyValue"), 0u);
   EXPECT_EQ(kit.CountCalls("ICIMInstance::Commit"), 0u);
@@ -123,11 +123,11 @@ TEST(CollectorBaseTest, LoggingFamilyWritesAtItsSeverityOnlyWithAnInfoHandle) {
   for (const auto& [write, severity] : family) {
     SCOPED_TRACE(severity);
     THostKit kit;
-    TEventLog silent(kit.Class(kMessageLog));
+    TEventLog silent(kit.Class(kMessageLogClass));
     (silent.*write)("nothing to see");
     EXPECT_TRUE(kit.Logs().empty());
 
-    TEventLog talking(kit.Class(kMessageLog), kit.Provider());
+    TEventLog talking(kit.Class(kMessageLogClass), kit.Provider());
     (talking.*write)("a message");
     (talking.*write)("");
     ASSERT_EQ(kit.Logs().size(), 1u);
@@ -138,7 +138,7 @@ TEST(CollectorBaseTest, LoggingFamilyWritesAtItsSeverityOnlyWithAnInfoHandle) {
 
 TEST(CollectorBaseTest, WritePassesOtherSeveritiesAndDropsEmptyMessages) {
   THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+  TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
   const auto truncation = static_cast<NQORHVX20::ILogger::EHVXLogSeverity>(100);
   collector.Write("", truncation);
   collector.Write("", NQORHVX20::ILogger::eError);
@@ -150,11 +150,11 @@ TEST(CollectorBaseTest, WritePassesOtherSeveritiesAndDropsEmptyMessages) {
 
 TEST(CollectorBaseTest, WithoutAnInfoHandleTheCollectorStillWorks) {
   THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog));
+  TEventLog collector(kit.Class(kMessageLogClass));
   EXPECT_EQ(collector.GetInfoHandle(), nullptr);
-  EXPECT_EQ(collector.GetCIMClass(), kit.Class(kMessageLog).get());
-  collector.GenerateCIMInstance(MessageLogMap("/var/log/x"), kMessageLog);
-  EXPECT_EQ(kit.Committed(kMessageLog).size(), 1u);
+  EXPECT_EQ(collector.GetCIMClass(), kit.Class(kMessageLogClass).get());
+  collector.GenerateCIMInstance(MessageLogMap("/var/log/x"), kMessageLogClass);
+  EXPECT_EQ(kit.Committed(kMessageLogClass).size(), 1u);
   EXPECT_TRUE(kit.Logs().empty());
 }
 
@@ -178,12 +178,12 @@ TEST(CollectorBaseTest, IsDuplicateInstanceStopsAtTheFirstEqualReference) {
   for (const TDuplicateCase& c : cases) {
     SCOPED_TRACE(c.name);
     THostKit kit;
-    TEventLog collector(kit.Class(kMessageLog));
+    TEventLog collector(kit.Class(kMessageLogClass));
     for (const std::string& name : c.held) {
-      collector.GenerateCIMInstance(MessageLogMap(name), kMessageLog);
+      collector.GenerateCIMInstance(MessageLogMap(name), kMessageLogClass);
     }
     const auto probe = collector.GenerateCIMInstance(MessageLogMap(c.probe), "not committed");
-    ASSERT_EQ(kit.Committed(kMessageLog).size(), c.held.size());
+    ASSERT_EQ(kit.Committed(kMessageLogClass).size(), c.held.size());
     kit.ClearCalls();
     EXPECT_EQ(collector.IsDuplicateInstance(probe.get()), c.duplicate);
     EXPECT_EQ(kit.CountCalls("ICIMInstance::GetReference"), c.references);
@@ -193,15 +193,17 @@ TEST(CollectorBaseTest, IsDuplicateInstanceStopsAtTheFirstEqualReference) {
 
 TEST(CollectorBaseTest, IsDuplicateInstanceFindsACommittedInstanceItself) {
   THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog));
-  const auto instance = collector.GenerateCIMInstance(MessageLogMap("/var/log/x"), kMessageLog);
+  TEventLog collector(kit.Class(kMessageLogClass));
+  const auto instance =
+      collector.GenerateCIMInstance(MessageLogMap("/var/log/x"), kMessageLogClass);
   EXPECT_TRUE(collector.IsDuplicateInstance(instance.get()));
 }
 
 TEST(CollectorBaseTest, IsDuplicateInstanceWithoutAClassReportsAndFindsNothing) {
   THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog));
-  const auto instance = collector.GenerateCIMInstance(MessageLogMap("/var/log/x"), kMessageLog);
+  TEventLog collector(kit.Class(kMessageLogClass));
+  const auto instance =
+      collector.GenerateCIMInstance(MessageLogMap("/var/log/x"), kMessageLogClass);
   kit.ReturnEmpty("ICIMInstance::GetClass");
   EXPECT_FALSE(collector.IsDuplicateInstance(instance.get()));
   EXPECT_EQ(kit.AssertionCount(), 1u);

@@ -3,21 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 
 namespace {
 
+using hvxkit::kMessageLogClass;
 using hvxkit::ReadTestData;
 using hvxkit::RunHost;
+using hvxkit::SplitLines;
 using hvxkit::TTempTree;
-
-const char kMessageLog[] = "QORXA_LinuxMessageLog";
 
 // The fixture configuration with the logs that exist on the test system: every configured
 // one but the mail log, and of the defaults only the messages log.
@@ -29,17 +29,10 @@ void WriteSystem(const TTempTree& tree, const std::string& extraRules = "") {
   }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(HvxhostMessageLogTest, ConfiguredLogsThenDefaultsAsMof) {
   TTempTree tree;
   WriteSystem(tree);
-  const auto run = RunHost({"--root", tree.Path(), kMessageLog});
+  const auto run = RunHost({"--root", tree.Path(), kMessageLogClass});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, ReadTestData("plugin/message_logs.mof"));
   EXPECT_EQ(run.err, "");
@@ -50,7 +43,7 @@ TEST(HvxhostMessageLogTest, JsonLinesParseAndKeepTheOrder) {
   // A log whose name is not valid UTF-8 still gives valid JSON.
   WriteSystem(tree, "user.*\t/var/log/caf\xe9.log\n");
   tree.Write("/var/log/caf\xe9.log", "x\n");
-  const auto run = RunHost({"--root", tree.Path(), "--format", "json", kMessageLog});
+  const auto run = RunHost({"--root", tree.Path(), "--format", "json", kMessageLogClass});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   const std::vector<std::string> expected = {"/var/log/syslog",
@@ -59,16 +52,16 @@ TEST(HvxhostMessageLogTest, JsonLinesParseAndKeepTheOrder) {
                                              "/var/log/cron",
                                              "/var/log/caf\xef\xbf\xbd.log",
                                              "/var/log/messages"};
-  const auto lines = Lines(run.out);
+  const auto lines = SplitLines(run.out);
   ASSERT_EQ(lines.size(), expected.size()) << run.out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const auto object = nlohmann::json::parse(lines[i]);
-    EXPECT_EQ(object.at("class"), kMessageLog);
+    EXPECT_EQ(object.at("class"), kMessageLogClass);
     const auto& properties = object.at("properties");
     ASSERT_EQ(properties.size(), 2u);
     EXPECT_EQ(properties.begin().key(), "CreationClassName");
-    EXPECT_EQ(properties.at("CreationClassName"), kMessageLog);
+    EXPECT_EQ(properties.at("CreationClassName"), kMessageLogClass);
     EXPECT_EQ(properties.at("Name"), expected[i]);
   }
   EXPECT_EQ(nlohmann::json::parse(lines[0]).at("path"),
@@ -79,10 +72,10 @@ TEST(HvxhostMessageLogTest, JsonLinesParseAndKeepTheOrder) {
 TEST(HvxhostMessageLogTest, MissingConfigurationGivesNoInstance) {
   TTempTree tree;
   tree.Write("/var/log/messages", "x\n");
-  const auto debug = RunHost({"--root", tree.Path(), "--log-level", "debug", kMessageLog});
+  const auto debug = RunHost({"--root", tree.Path(), "--log-level", "debug", kMessageLogClass});
   EXPECT_EQ(debug.exitCode, 0) << debug.err;
   EXPECT_EQ(debug.out, "");
-  const auto lines = Lines(debug.err);
+  const auto lines = SplitLines(debug.err);
   const std::vector<std::string> collector = {
       "debug: TEventLogCallbacks::GetData - Received request for class QORXA_LinuxMessageLog.",
       "debug: Entering TEventLog::GetLogInfo routine", "status: Log configuration file empty",
@@ -97,7 +90,7 @@ TEST(HvxhostMessageLogTest, MissingConfigurationGivesNoInstance) {
   EXPECT_EQ(std::vector<std::string>(first, first + collector.size()), collector);
 
   // At the default level the host shows neither the collector's status nor the debug trace.
-  const auto quiet = RunHost({"--root", tree.Path(), kMessageLog});
+  const auto quiet = RunHost({"--root", tree.Path(), kMessageLogClass});
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");

@@ -3,25 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 #include "teventlog.h"
 
 namespace {
 
+using hvxkit::kMessageLogClass;
+using hvxkit::kRecordClass;
 using hvxkit::THostKit;
 using hvxkit::TTempTree;
 using Strings = std::vector<std::string>;
 
-const char kMessageLog[] = "QORXA_LinuxMessageLog";
-const char kRecord[] = "QORXA_LinuxEventLogRecord";
-
 Strings CommittedNames(const THostKit& kit) {
   Strings names;
-  for (const auto& instance : kit.Committed(kMessageLog)) {
+  for (const auto& instance : kit.Committed(kMessageLogClass)) {
     names.push_back(THostKit::Property(*instance, "Name"));
   }
   return names;
@@ -41,17 +40,17 @@ TEST(MessageLogTest, OneInstancePerLogFileInListOrder) {
   tree.Write("/var/log/secure", "x\n");
   THostKit kit;
   kit.SetRoot(tree.Path());
-  TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+  TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
 
-  EXPECT_TRUE(collector.GetCIMInstances(kMessageLog));
+  EXPECT_TRUE(collector.GetCIMInstances(kMessageLogClass));
 
-  const auto committed = kit.Committed(kMessageLog);
+  const auto committed = kit.Committed(kMessageLogClass);
   ASSERT_EQ(committed.size(), 2u);
   using Properties = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(THostKit::Properties(*committed[0]),
-            (Properties{{"CreationClassName", kMessageLog}, {"Name", "/var/log/messages"}}));
+            (Properties{{"CreationClassName", kMessageLogClass}, {"Name", "/var/log/messages"}}));
   EXPECT_EQ(THostKit::Properties(*committed[1]),
-            (Properties{{"CreationClassName", kMessageLog}, {"Name", "/var/log/secure"}}));
+            (Properties{{"CreationClassName", kMessageLogClass}, {"Name", "/var/log/secure"}}));
   const std::string generating =
       "TLog::generateCIMInstance - Generating CIM instance for class QORXA_LinuxMessageLog.";
   EXPECT_EQ(kit.Messages(), (Strings{"Entering TEventLog::GetLogInfo routine",
@@ -92,8 +91,8 @@ TEST(MessageLogTest, NoUsableConfigurationGeneratesNothing) {
     if (c.writeConfig) tree.Write("/etc/syslog.conf", c.config);
     THostKit kit;
     kit.SetRoot(tree.Path());
-    TEventLog collector(kit.Class(kMessageLog), kit.Provider());
-    EXPECT_FALSE(collector.GetCIMInstances(kMessageLog));
+    TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
+    EXPECT_FALSE(collector.GetCIMInstances(kMessageLogClass));
     EXPECT_EQ(kit.Messages(), c.messages);
     EXPECT_EQ(kit.CountCalls("ICIMClass::CreateInstance"), 0u);
   }
@@ -105,18 +104,18 @@ TEST(MessageLogTest, HostFailureReadingTheConfigurationIsSilent) {
   THostKit kit;
   kit.SetRoot(tree.Path());
   kit.FailCall("TOSSpecific::CaptureFile", "/etc/syslog.conf", "read error");
-  TEventLog collector(kit.Class(kMessageLog), kit.Provider());
-  EXPECT_FALSE(collector.GetCIMInstances(kMessageLog));
+  TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
+  EXPECT_FALSE(collector.GetCIMInstances(kMessageLogClass));
   EXPECT_EQ(kit.Messages(), (Strings{"Entering TEventLog::GetLogInfo routine",
                                      "Exiting TEventLog::GetCIMInstances routine"}));
-  EXPECT_TRUE(kit.Committed(kMessageLog).empty());
+  EXPECT_TRUE(kit.Committed(kMessageLogClass).empty());
 }
 
 TEST(MessageLogTest, UnservedClassNameReadsNothing) {
   for (const std::string className : {"qorxa_linuxmessagelog", "QORXA_LinuxMessageLogs", ""}) {
     SCOPED_TRACE(className);
     THostKit kit;
-    TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+    TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
     EXPECT_FALSE(collector.GetCIMInstances(className));
     EXPECT_EQ(kit.Messages(), (Strings{"Exiting TEventLog::GetCIMInstances routine"}));
     EXPECT_TRUE(kit.Calls().empty());
@@ -131,15 +130,10 @@ TEST(MessageLogTest, HostFailureGeneratingOneInstanceCostsOnlyThatOne) {
     WriteThreeLogs(tree);
     THostKit kit;
     kit.SetRoot(tree.Path());
-    TEventLog collector(kit.Class(kMessageLog), kit.Provider());
-    ASSERT_TRUE(collector.GetCIMInstances(kMessageLog));
+    TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
+    ASSERT_TRUE(collector.GetCIMInstances(kMessageLogClass));
     ASSERT_EQ(CommittedNames(kit), (Strings{"/var/log/a", "/var/log/b", "/var/log/c"}));
-    std::size_t commits = 0;
-    for (std::size_t i = 0; i < kit.Calls().size() && secondCommit == 0; ++i) {
-      if (kit.Calls()[i].operation == "ICIMInstance::Commit" && ++commits == 2) {
-        secondCommit = i + 1;
-      }
-    }
+    secondCommit = hvxkit::NthCallNumber(kit.Calls(), "ICIMInstance::Commit", 2);
     ASSERT_NE(secondCommit, 0u);
   }
   TTempTree tree;
@@ -147,9 +141,9 @@ TEST(MessageLogTest, HostFailureGeneratingOneInstanceCostsOnlyThatOne) {
   THostKit kit;
   kit.SetRoot(tree.Path());
   kit.FailNthCall(secondCommit, "repository full");
-  TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+  TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
 
-  EXPECT_TRUE(collector.GetCIMInstances(kMessageLog));
+  EXPECT_TRUE(collector.GetCIMInstances(kMessageLogClass));
 
   EXPECT_EQ(CommittedNames(kit), (Strings{"/var/log/a", "/var/log/c"}));
   EXPECT_EQ(kit.Messages(2),
@@ -163,7 +157,7 @@ TEST(MessageLogTest, CollectorsWithoutAnInfoHandleAreSilent) {
   WriteThreeLogs(tree);
   THostKit kit;
   kit.SetRoot(tree.Path());
-  TEventLog collector(kit.Class(kMessageLog));
+  TEventLog collector(kit.Class(kMessageLogClass));
   EXPECT_TRUE(collector.GetCIMInstances());
   EXPECT_EQ(CommittedNames(kit), (Strings{"/var/log/a", "/var/log/b", "/var/log/c"}));
   EXPECT_TRUE(kit.Logs().empty());
@@ -171,12 +165,12 @@ TEST(MessageLogTest, CollectorsWithoutAnInfoHandleAreSilent) {
 
 TEST(MessageLogTest, MessageLogPropertiesAppendOneMapPerPath) {
   THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog));
+  TEventLog collector(kit.Class(kMessageLogClass));
   TRecordList records(1);
   collector.GetMessageLogProperties({"/var/log/x", "/var/log/x", "/var/log/y"}, &records);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_TRUE(records[0].empty());
-  const PropertyMap x = {{"CreationClassName", NQORHVX20::TCIMValue(kMessageLog)},
+  const PropertyMap x = {{"CreationClassName", NQORHVX20::TCIMValue(kMessageLogClass)},
                          {"Name", NQORHVX20::TCIMValue("/var/log/x")}};
   EXPECT_EQ(records[1], x);
   EXPECT_EQ(records[2], x);
@@ -207,28 +201,17 @@ TEST(RecordCapTest, CapTextThatDoesNotConvertIsReported) {
   TTempTree tree;
   tree.Write("/etc/syslog.conf", "*.* /var/log/a\n");
   tree.Write("/var/log/a", "x\n");
-  const char* saved = std::getenv("HVX_EVENTLOG_MAX");
-  const std::string savedValue = saved ? saved : "";
   const std::string message =
       "Eventlog: Could not get integer conversion for MAX_LOGENTRIES string.";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value) {
-      setenv("HVX_EVENTLOG_MAX", c.value, 1);
-    } else {
-      unsetenv("HVX_EVENTLOG_MAX");
-    }
+    hvxkit::TEnvironmentVariable cap("HVX_EVENTLOG_MAX", c.value);
     THostKit kit;
     kit.SetRoot(tree.Path());
-    TEventLog collector(kit.Class(kRecord), kit.Provider());
+    TEventLog collector(kit.Class(kRecordClass), kit.Provider());
     collector.GetLogInfo();
     const Strings status = kit.Messages(2);
     EXPECT_EQ(std::count(status.begin(), status.end(), message), c.reported ? 1 : 0);
-  }
-  if (saved) {
-    setenv("HVX_EVENTLOG_MAX", savedValue.c_str(), 1);
-  } else {
-    unsetenv("HVX_EVENTLOG_MAX");
   }
 }
 

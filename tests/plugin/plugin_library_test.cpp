@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -14,12 +15,12 @@
 
 namespace {
 
+using hvxkit::Concat;
+using hvxkit::kMessageLogClass;
 using hvxkit::THostKit;
 using hvxkit::TPluginLibrary;
 using hvxkit::TTempTree;
 using Strings = std::vector<std::string>;
-
-const char kMessageLog[] = "QORXA_LinuxMessageLog";
 
 const char kReceived[] = "TEventLogCallbacks::GetData - Received request for class ";
 const char kNormalExit[] = "TEventLogCallbacks::GetData - Normal exit from plugin.";
@@ -39,12 +40,6 @@ Strings OneLogCollectorMessages() {
           "Exiting TEventLog::GetLogInfo routine",
           "TLog::generateCIMInstance - Generating CIM instance for class QORXA_LinuxMessageLog.",
           "Exiting TEventLog::GetCIMInstances routine"};
-}
-
-Strings Join(std::initializer_list<Strings> parts) {
-  Strings all;
-  for (const Strings& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 void WriteOneLog(const TTempTree& tree) {
@@ -173,12 +168,13 @@ TEST(PluginDispatchTest, SameClassTwiceRunsTwoCollectorsInOrder) {
   ASSERT_NE(library.Plugin(), nullptr) << library.Error();
   library.GiveInfoHandle(kit.Provider());
 
-  library.GetData(kit, {kMessageLog, kMessageLog});
+  library.GetData(kit, {kMessageLogClass, kMessageLogClass});
 
-  const Strings oneClass = Join({{Received(kMessageLog)}, OneLogCollectorMessages(), {kSuccess}});
-  EXPECT_EQ(kit.Messages(), Join({oneClass, oneClass, {kNormalExit}}));
+  const Strings oneClass =
+      Concat({{Received(kMessageLogClass)}, OneLogCollectorMessages(), {kSuccess}});
+  EXPECT_EQ(kit.Messages(), Concat({oneClass, oneClass, {kNormalExit}}));
   EXPECT_EQ(kit.Messages(3).size(), kit.Messages().size() - 2);
-  EXPECT_EQ(kit.Committed(kMessageLog).size(), 2u);
+  EXPECT_EQ(kit.Committed(kMessageLogClass).size(), 2u);
 }
 
 TEST(PluginDispatchTest, WithoutAnInfoHandleOnlyTheDispatchLogs) {
@@ -189,10 +185,10 @@ TEST(PluginDispatchTest, WithoutAnInfoHandleOnlyTheDispatchLogs) {
   TPluginLibrary library;
   ASSERT_NE(library.Plugin(), nullptr) << library.Error();
 
-  library.GetData(kit, {kMessageLog});
+  library.GetData(kit, {kMessageLogClass});
 
-  EXPECT_EQ(kit.Messages(), (Strings{Received(kMessageLog), kSuccess, kNormalExit}));
-  EXPECT_EQ(kit.Committed(kMessageLog).size(), 1u);
+  EXPECT_EQ(kit.Messages(), (Strings{Received(kMessageLogClass), kSuccess, kNormalExit}));
+  EXPECT_EQ(kit.Committed(kMessageLogClass).size(), 1u);
 }
 
 TEST(PluginDispatchTest, CollectorThatCreatesNothingLogsNoInstancesWithoutError) {
@@ -204,10 +200,10 @@ TEST(PluginDispatchTest, CollectorThatCreatesNothingLogsNoInstancesWithoutError)
   ASSERT_NE(library.Plugin(), nullptr) << library.Error();
   library.GiveInfoHandle(kit.Provider());
 
-  library.GetData(kit, {kMessageLog});
+  library.GetData(kit, {kMessageLogClass});
 
   EXPECT_EQ(kit.Messages(),
-            (Strings{Received(kMessageLog), "Entering TEventLog::GetLogInfo routine",
+            (Strings{Received(kMessageLogClass), "Entering TEventLog::GetLogInfo routine",
                      "Log configuration file empty", "Exiting TEventLog::GetCIMInstances routine",
                      kNoInstances, kNormalExit}));
   EXPECT_TRUE(kit.Messages(0).empty());
@@ -225,13 +221,8 @@ TEST(PluginDispatchTest, FailingCollectorIsContainedAndTheNextClassHandled) {
     TPluginLibrary library;
     ASSERT_NE(library.Plugin(), nullptr) << library.Error();
     kit.ClearCalls();
-    library.GetData(kit, {kMessageLog});
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < kit.Calls().size() && collectorsGetName == 0; ++i) {
-      if (kit.Calls()[i].operation == "ICIMClass::GetName" && ++seen == 2) {
-        collectorsGetName = i + 1;
-      }
-    }
+    library.GetData(kit, {kMessageLogClass});
+    collectorsGetName = hvxkit::NthCallNumber(kit.Calls(), "ICIMClass::GetName", 2);
     ASSERT_NE(collectorsGetName, 0u);
   }
   THostKit kit;
@@ -242,14 +233,14 @@ TEST(PluginDispatchTest, FailingCollectorIsContainedAndTheNextClassHandled) {
   kit.ClearCalls();
   kit.FailNthCall(collectorsGetName, "class vanished");
 
-  library.GetData(kit, {kMessageLog, kMessageLog});
+  library.GetData(kit, {kMessageLogClass, kMessageLogClass});
 
-  EXPECT_EQ(kit.Messages(), Join({{Received(kMessageLog), kUnknownException, kNoInstances},
-                                  {Received(kMessageLog)},
-                                  OneLogCollectorMessages(),
-                                  {kSuccess, kNormalExit}}));
+  EXPECT_EQ(kit.Messages(), Concat({{Received(kMessageLogClass), kUnknownException, kNoInstances},
+                                    {Received(kMessageLogClass)},
+                                    OneLogCollectorMessages(),
+                                    {kSuccess, kNormalExit}}));
   EXPECT_EQ(kit.Messages(0), (Strings{kUnknownException}));
-  EXPECT_EQ(kit.Committed(kMessageLog).size(), 1u);
+  EXPECT_EQ(kit.Committed(kMessageLogClass).size(), 1u);
 }
 
 TEST(PluginDispatchTest, FailureOutsideTheCollectionLeavesGetData) {
@@ -257,7 +248,8 @@ TEST(PluginDispatchTest, FailureOutsideTheCollectionLeavesGetData) {
   TPluginLibrary library;
   ASSERT_NE(library.Plugin(), nullptr) << library.Error();
   kit.FailCall("ICIMClass::GetName", "", "no name", 1);
-  EXPECT_THROW(library.GetData(kit, {kMessageLog, kMessageLog}), NQORHVX20::THVXException);
+  EXPECT_THROW(library.GetData(kit, {kMessageLogClass, kMessageLogClass}),
+               NQORHVX20::THVXException);
   EXPECT_TRUE(kit.Logs().empty());
 }
 
@@ -268,12 +260,13 @@ TEST(PluginDispatchTest, EmptyClassHandleIsReportedAndSkipped) {
   kit.SetRoot(tree.Path());
   TPluginLibrary library;
   ASSERT_NE(library.Query(), nullptr) << library.Error();
-  std::vector<std::shared_ptr<NQORHVX20::ICIMClass>> classes = {nullptr, kit.Class(kMessageLog)};
+  std::vector<std::shared_ptr<NQORHVX20::ICIMClass>> classes = {nullptr,
+                                                                kit.Class(kMessageLogClass)};
 
   library.Query()->GetData(kit.Namespace(), classes);
 
   EXPECT_EQ(kit.AssertionCount(), 1u);
-  EXPECT_EQ(kit.Committed(kMessageLog).size(), 1u);
+  EXPECT_EQ(kit.Committed(kMessageLogClass).size(), 1u);
   EXPECT_TRUE(kit.HasMessage(kNormalExit));
 }
 

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 #include "teventlog.h"
 
 namespace {
 
+using hvxkit::kMessageLogClass;
 using hvxkit::THostKit;
 using hvxkit::TTempTree;
 using Strings = std::vector<std::string>;
-
-const char kMessageLog[] = "QORXA_LinuxMessageLog";
 
 // A configuration text read over a tree that holds exactly `files`.
 struct TConfigCase {
@@ -28,7 +28,7 @@ Strings LogFiles(THostKit& kit, const TConfigCase& c) {
   TTempTree tree;
   for (const std::string& file : c.files) tree.Write(file, "line\n");
   kit.SetRoot(tree.Path());
-  TEventLog collector(kit.Class(kMessageLog));
+  TEventLog collector(kit.Class(kMessageLogClass));
   Strings result = collector.GetLogEntryInfo(c.config);
   kit.SetRoot("/");
   return result;
@@ -157,7 +157,7 @@ TEST(SyslogConfTest, RulesThatNameNoUsableFileYieldNothing) {
 
 TEST(SyslogConfTest, WritesEntryAndExitAtDebug) {
   THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+  TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
   collector.GetLogEntryInfo("*.* /nowhere/x\n");
   const Strings expected = {"Entering TEventLog::GetLogEntryInfo routine",
                             "Exiting TEventLog::GetLogEntryInfo routine"};
@@ -171,7 +171,7 @@ TEST(SyslogConfTest, HostFailureOnAFileTestLeavesAtOnce) {
   THostKit kit;
   kit.SetRoot(tree.Path());
   kit.FailCall("TOSSpecific::FileExists", "/var/log/y", "disk gone");
-  TEventLog collector(kit.Class(kMessageLog), kit.Provider());
+  TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
   EXPECT_THROW(collector.GetLogEntryInfo("*.* /var/log/x\n*.* /var/log/y\n*.* /var/log/z\n"),
                NQORHVX20::THVXException);
   EXPECT_FALSE(kit.HasMessage("Exiting TEventLog::GetLogEntryInfo routine"));
@@ -184,8 +184,22 @@ struct TTokCase {
   Strings expected;
 };
 
+using Tokenizer = Strings (TEventLog::*)(std::string&, const char*);
+
+// Runs the tokenizer over each case: it gives the expected tokens and leaves its text as it was.
+void ExpectTokens(Tokenizer tokenize, const std::vector<TTokCase>& cases) {
+  THostKit kit;
+  TEventLog collector(kit.Class(kMessageLogClass));
+  for (const TTokCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    EXPECT_EQ((collector.*tokenize)(text, c.delimiters), c.expected);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
 TEST(SyslogTextTest, MultiStringTokDropsEmptyTokensAndTheLastPiece) {
-  const TTokCase cases[] = {
+  const std::vector<TTokCase> cases = {
       {"a\n\nb\n", "\n", {"a", "b"}},
       {"a\nb", "\n", {"a"}},
       {"abc", "\n", {}},
@@ -194,18 +208,11 @@ TEST(SyslogTextTest, MultiStringTokDropsEmptyTokensAndTheLastPiece) {
       {"a\r\nb\n", "\n", {"a\r", "b"}},
       {"a b\tc d", " \t", {"a", "b", "c"}},
   };
-  THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog));
-  for (const TTokCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string text = c.text;
-    EXPECT_EQ(collector.MultiStringTok(text, c.delimiters), c.expected);
-    EXPECT_EQ(text, c.text);
-  }
+  ExpectTokens(&TEventLog::MultiStringTok, cases);
 }
 
 TEST(SyslogTextTest, MultiStringFirstTokSplitsOffTheFirstWord) {
-  const TTokCase cases[] = {
+  const std::vector<TTokCase> cases = {
       {"a b c", " ", {"a", "b c"}},
       {"a  b", " ", {"a", " b"}},
       {"  a b", " ", {"a", "b"}},
@@ -216,14 +223,7 @@ TEST(SyslogTextTest, MultiStringFirstTokSplitsOffTheFirstWord) {
       {"a\tb c", "\t", {"a", "b c"}},
       {"a\tb", " ", {}},
   };
-  THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog));
-  for (const TTokCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string text = c.text;
-    EXPECT_EQ(collector.MultiStringFirstTok(text, c.delimiters), c.expected);
-    EXPECT_EQ(text, c.text);
-  }
+  ExpectTokens(&TEventLog::MultiStringFirstTok, cases);
 }
 
 TEST(SyslogTextTest, ExtractStringDropsOnlyLeadingBlanksAndTabs) {
@@ -234,7 +234,7 @@ TEST(SyslogTextTest, ExtractStringDropsOnlyLeadingBlanksAndTabs) {
       {" \tx y ", "x y "}, {"x\t", "x\t"}, {" \t ", ""}, {"", ""}, {nullptr, ""}, {"\n x", "\n x"},
   };
   THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog));
+  TEventLog collector(kit.Class(kMessageLogClass));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(null)");
     EXPECT_EQ(collector.ExtractString(c.text), c.expected);
@@ -249,7 +249,7 @@ TEST(SyslogTextTest, CommentedCodeLooksAtTheFirstNonBlankCharacter) {
       {"\t # x", true}, {"#", true}, {"x # y", false}, {"", false}, {"   ", false}, {"\r#", false},
   };
   THostKit kit;
-  TEventLog collector(kit.Class(kMessageLog));
+  TEventLog collector(kit.Class(kMessageLogClass));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(collector.CommentedCode(c.line), c.comment);
@@ -281,7 +281,7 @@ TEST(SyslogTextTest, ValidFileRefusesByTextBeforeAskingTheHost) {
   tree.MakeDir("/var/log/dir");
   THostKit kit;
   kit.SetRoot(tree.Path());
-  TEventLog collector(kit.Class(kMessageLog));
+  TEventLog collector(kit.Class(kMessageLogClass));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     kit.ClearCalls();

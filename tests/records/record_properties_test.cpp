@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 #include "syslogparse.h"
 #include "teventlog.h"
 
 namespace {
 
-const char kRecordClass[] = "QORXA_LinuxEventLogRecord";
+using hvxkit::kRecordClass;
+
 const char kFallbackPrefix[] = "19700101120000.000000";
 
 struct TLineCase {

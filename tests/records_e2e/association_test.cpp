@@ -10,6 +10,7 @@
 
 #include "hostkit.h"
 #include "recordtree.h"
+#include "suitehelpers.h"
 #include "teventlog.h"
 
 namespace {
@@ -195,12 +196,7 @@ std::size_t CallNumber(const std::vector<TGivenLog>& logs, const std::vector<TGi
   THostKit kit;
   Hold(kit, logs, records);
   Associate(kit);
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < kit.Calls().size(); ++i) {
-    const hvxkit::THostCall& call = kit.Calls()[i];
-    if (call.operation == operation && call.argument == argument && ++seen == nth) return i + 1;
-  }
-  return 0;
+  return hvxkit::NthCallNumber(kit.Calls(), operation, nth, argument);
 }
 
 struct TRecordFailureCase {

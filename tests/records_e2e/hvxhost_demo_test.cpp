@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,14 @@
 
 #include "hostkit.h"
 #include "recordtree.h"
+#include "suitehelpers.h"
 
 namespace {
 
 using hvxkit::ReadTestData;
 using hvxkit::RunHost;
 using hvxkit::SourceDir;
+using hvxkit::SplitLines;
 using hvxkit::TRunResult;
 using namespace recordtree;
 
@@ -48,13 +49,6 @@ TRunResult RunOnDemo(const std::vector<std::string>& arguments) {
                        {kCapVariable, ""}});
 }
 
-Strings Lines(const std::string& text) {
-  Strings lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(HvxhostDemoTest, EveryRecordIsTiedToTheLogThatHvxhostPrinted) {
   const TRunResult run =
       RunOnDemo({"--format", "json", kMessageLogClass, kRecordClass, kAssociationClass});
@@ -65,7 +59,7 @@ TEST(HvxhostDemoTest, EveryRecordIsTiedToTheLogThatHvxhostPrinted) {
   std::vector<nlohmann::json> records;
   std::vector<nlohmann::json> associations;
   Strings classOrder;
-  for (const std::string& line : Lines(run.out)) {
+  for (const std::string& line : SplitLines(run.out)) {
     SCOPED_TRACE(line);
     const nlohmann::json object = nlohmann::json::parse(line);
     const std::string className = object.at("class");
@@ -134,8 +128,8 @@ TEST(HvxhostDemoTest, WholeMofOutputMatchesTheGoldenFile) {
   const std::string actualPath =
       (std::filesystem::temp_directory_path() / "records_e2e_demo.mof.actual").string();
   std::ofstream(actualPath, std::ios::binary) << run.out;
-  const Strings expected = Lines(golden);
-  const Strings actual = Lines(run.out);
+  const Strings expected = SplitLines(golden);
+  const Strings actual = SplitLines(run.out);
   std::size_t line = 0;
   while (line < expected.size() && line < actual.size() && expected[line] == actual[line]) ++line;
   ADD_FAILURE() << "hvxhost --root examples/sysroot differs from tests/data/records_e2e/demo.mof"

@@ -3,19 +3,21 @@
 // failure message.
 #pragma once
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "suitehelpers.h"
 #include "teventlog.h"
 
 namespace recordtree {
 
-inline constexpr char kMessageLogClass[] = "QORXA_LinuxMessageLog";
-inline constexpr char kRecordClass[] = "QORXA_LinuxEventLogRecord";
-inline constexpr char kAssociationClass[] = "QORXA_RecordInEventLog";
+using hvxkit::Concat;
+using hvxkit::kAssociationClass;
+using hvxkit::kMessageLogClass;
+using hvxkit::kRecordClass;
+
 inline constexpr char kCapVariable[] = "HVX_EVENTLOG_MAX";
 inline constexpr int kTruncationSeverity = 100;
 
@@ -25,26 +27,11 @@ using Strings = std::vector<std::string>;
 // process had before comes back afterwards.
 class TCapVariable {
  public:
-  explicit TCapVariable(const std::optional<std::string>& value) {
-    if (const char* saved = std::getenv(kCapVariable)) m_saved = saved;
-    if (value) {
-      setenv(kCapVariable, value->c_str(), 1);
-    } else {
-      unsetenv(kCapVariable);
-    }
-  }
-  ~TCapVariable() {
-    if (m_saved) {
-      setenv(kCapVariable, m_saved->c_str(), 1);
-    } else {
-      unsetenv(kCapVariable);
-    }
-  }
-  TCapVariable(const TCapVariable&) = delete;
-  TCapVariable& operator=(const TCapVariable&) = delete;
+  explicit TCapVariable(const std::optional<std::string>& value)
+      : m_variable(kCapVariable, value ? value->c_str() : nullptr) {}
 
  private:
-  std::optional<std::string> m_saved;
+  hvxkit::TEnvironmentVariable m_variable;
 };
 
 // A classic syslog line, with its line feed, whose "Message" is `tag`.
@@ -88,12 +75,6 @@ inline Strings Described(const std::string& log, const Strings& tags) {
     described.back() += tag;
   }
   return described;
-}
-
-inline Strings Concat(std::initializer_list<Strings> parts) {
-  Strings all;
-  for (const Strings& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 // True when the record numbers of the list rise by one from the first record on.

@@ -1,0 +1,82 @@
+// Small helpers that several test suites share: the names of the classes that the collector
+// serves, an environment variable set for one scope, the place of a call among the recorded
+// host calls, and text split or joined the way the suites compare it.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hostkit.h"
+
+namespace hvxkit {
+
+// Written out here rather than taken from the plug-in, so that a changed name in the plug-in
+// shows as a failing test.
+inline constexpr char kMessageLogClass[] = "QORXA_LinuxMessageLog";
+inline constexpr char kRecordClass[] = "QORXA_LinuxEventLogRecord";
+inline constexpr char kAssociationClass[] = "QORXA_RecordInEventLog";
+
+// The variable set to `value` (or, with a null value, unset) for the life of the object; the
+// value the process had before comes back afterwards, also when the test fails early.
+class TEnvironmentVariable {
+ public:
+  TEnvironmentVariable(const char* name, const char* value) : m_name(name) {
+    if (const char* saved = std::getenv(name)) m_saved = saved;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~TEnvironmentVariable() {
+    if (m_saved) {
+      setenv(m_name.c_str(), m_saved->c_str(), 1);
+    } else {
+      unsetenv(m_name.c_str());
+    }
+  }
+  TEnvironmentVariable(const TEnvironmentVariable&) = delete;
+  TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
+
+ private:
+  std::string m_name;
+  std::optional<std::string> m_saved;
+};
+
+// The number of the `nth` call of `operation` among `calls` (with exactly `argument`, when one
+// is given), counted from 1 as FailNthCall counts them; 0 when there are fewer such calls.
+inline std::size_t NthCallNumber(const std::vector<THostCall>& calls, const std::string& operation,
+                                 std::size_t nth,
+                                 const std::optional<std::string>& argument = std::nullopt) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].operation == operation && (!argument || calls[i].argument == *argument) &&
+        ++seen == nth)
+      return i + 1;
+  }
+  return 0;
+}
+
+// The lines of a text without their line feeds; a final line feed ends the last line and
+// starts none.
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The parts one after the other.
+inline std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+}  // namespace hvxkit
