@@ -23,12 +23,12 @@
 
 namespace {
 
+using eventlog_class::kAssociation;
+using eventlog_class::kMessageLog;
+using eventlog_class::kRecord;
 using NQORHVX20::CreateEventLogNamespace;
 using NQORHVX20::TMemoryNamespace;
 
-const char kMessageLog[] = "QORXA_LinuxMessageLog";
-const char kRecord[] = "QORXA_LinuxEventLogRecord";
-const char kAssociation[] = "QORXA_RecordInEventLog";
 const int kRecords = 100000;
 
 // A system tree with one configured log of kRecords classic lines: rising time stamps,
@@ -82,6 +82,42 @@ struct THost {
   std::shared_ptr<TMemoryNamespace> nameSpace;
 };
 
+// The state, its timer stopped.
+benchmark::State& Paused(benchmark::State& state) {
+  state.PauseTiming();
+  return state;
+}
+
+// One iteration on a host of its own that times one step alone (Time): making the host,
+// whatever the iteration does around the step, and releasing the host with everything it
+// committed all stay out of the time.
+class TIteration {
+ public:
+  explicit TIteration(benchmark::State& state) : m_state(Paused(state)) {}
+  // The host is replaced by a fresh one rather than only destroyed: its instances are then
+  // released while the next namespace is already allocated, which keeps glibc from trimming the
+  // heap between iterations; without that, the iterations after the first moved by up to a
+  // tenth.
+  ~TIteration() {
+    m_host = THost();
+    m_state.ResumeTiming();
+  }
+
+  THost& Host() { return m_host; }
+
+  template <class TStep>
+  void Time(TStep&& step) {
+    m_state.ResumeTiming();
+    step();
+    m_state.PauseTiming();
+  }
+
+ private:
+  // Declared before the host, so that the timer stops before the host is made.
+  benchmark::State& m_state;
+  THost m_host;
+};
+
 // Bytes in use, in the heap proper and in the large blocks that the allocator maps on its own.
 std::size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
@@ -99,16 +135,11 @@ void Finish(benchmark::State& state, std::size_t bytes, std::size_t records) {
 void BM_RecordCollection(benchmark::State& state) {
   std::size_t bytes = 0, records = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    THost host;
+    TIteration run(state);
     const std::size_t before = HeapInUse();
-    state.ResumeTiming();
-    TEventLog(host.Class(kRecord)).GetCIMInstances();
-    state.PauseTiming();
-    records = host.nameSpace->GetCommitted(kRecord).size();
+    run.Time([&] { TEventLog(run.Host().Class(kRecord)).GetCIMInstances(); });
+    records = run.Host().nameSpace->GetCommitted(kRecord).size();
     bytes = HeapInUse() - before;
-    host = THost();
-    state.ResumeTiming();
   }
   Finish(state, bytes, records);
 }
@@ -137,20 +168,17 @@ BENCHMARK(BM_RecordList)->Unit(benchmark::kMillisecond);
 void BM_RecordInstances(benchmark::State& state) {
   std::size_t bytes = 0, records = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    THost host;
-    TEventLog collector(host.Class(kRecord));
+    TIteration run(state);
+    TEventLog collector(run.Host().Class(kRecord));
     const std::size_t before = HeapInUse();
     TRecordList list = collector.GetLogInfo();
     records = list.size();
-    state.ResumeTiming();
-    for (PropertyMap& properties : list)
-      collector.GenerateCIMInstance(std::move(properties), kRecord);
-    state.PauseTiming();
+    run.Time([&] {
+      for (PropertyMap& properties : list)
+        collector.GenerateCIMInstance(std::move(properties), kRecord);
+    });
     list = TRecordList();
     bytes = HeapInUse() - before;
-    host = THost();
-    state.ResumeTiming();
   }
   Finish(state, bytes, records);
 }
@@ -160,18 +188,13 @@ BENCHMARK(BM_RecordInstances)->Unit(benchmark::kMillisecond);
 void BM_Associations(benchmark::State& state) {
   std::size_t bytes = 0, records = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    THost host;
-    TEventLog(host.Class(kMessageLog)).GetCIMInstances();
-    TEventLog(host.Class(kRecord)).GetCIMInstances();
-    records = host.nameSpace->GetCommitted(kRecord).size();
+    TIteration run(state);
+    TEventLog(run.Host().Class(kMessageLog)).GetCIMInstances();
+    TEventLog(run.Host().Class(kRecord)).GetCIMInstances();
+    records = run.Host().nameSpace->GetCommitted(kRecord).size();
     const std::size_t before = HeapInUse();
-    state.ResumeTiming();
-    TEventLog(host.Class(kAssociation)).GetCIMInstances();
-    state.PauseTiming();
+    run.Time([&] { TEventLog(run.Host().Class(kAssociation)).GetCIMInstances(); });
     bytes = HeapInUse() - before;
-    host = THost();
-    state.ResumeTiming();
   }
   Finish(state, bytes, records);
 }

@@ -6,6 +6,8 @@
 
 #include <boost/lexical_cast.hpp>
 #include <boost/regex.hpp>
+#include <cstddef>
+#include <cstdio>
 #include <ctime>
 #include <random>
 #include <string>
@@ -19,6 +21,9 @@ namespace {
 using NQORHVX20::TCIMDateTime;
 using NQORHVX20::TCIMValue;
 
+// A power of two, so that the benchmarks can take the lines in turn by masking.
+constexpr std::size_t kLineCount = 4096;
+
 const std::vector<std::string>& Lines() {
   static const std::vector<std::string> lines = [] {
     static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -28,7 +33,7 @@ const std::vector<std::string>& Lines() {
     std::mt19937 engine(7);
     std::vector<std::string> out;
     long seconds = 0;
-    for (int i = 0; i < 4096; ++i) {
+    for (std::size_t i = 0; i < kLineCount; ++i) {
       seconds += static_cast<long>(engine() % 40);
       const long day = 1 + (seconds / 86400) % 28;
       char stamp[32];
@@ -50,6 +55,16 @@ const std::vector<std::string>& Lines() {
   return lines;
 }
 
+// The lines in turn, from the first again after the last.
+class TLineCycle {
+ public:
+  const std::string& Next() { return m_lines[m_next++ & (kLineCount - 1)]; }
+
+ private:
+  const std::vector<std::string>& m_lines = Lines();
+  std::size_t m_next = 0;
+};
+
 const boost::regex& LineRegex() {
   static const boost::regex re(kSyslogLinePattern, boost::regex::perl);
   return re;
@@ -60,43 +75,39 @@ const boost::regex& StampRegex() {
 }
 
 void BM_ScanLine(benchmark::State& state) {
-  const auto& lines = Lines();
-  size_t i = 0;
+  TLineCycle lines;
   for (auto _ : state) {
     sSyslogLine groups;
-    benchmark::DoNotOptimize(MatchSyslogLine(lines[i++ & 4095], &groups));
+    benchmark::DoNotOptimize(MatchSyslogLine(lines.Next(), &groups));
     benchmark::DoNotOptimize(groups);
   }
 }
 BENCHMARK(BM_ScanLine);
 
 void BM_RegexLine(benchmark::State& state) {
-  const auto& lines = Lines();
-  size_t i = 0;
+  TLineCycle lines;
   for (auto _ : state) {
     boost::smatch m;
-    benchmark::DoNotOptimize(boost::regex_match(lines[i++ & 4095], m, LineRegex()));
+    benchmark::DoNotOptimize(boost::regex_match(lines.Next(), m, LineRegex()));
   }
 }
 BENCHMARK(BM_RegexLine);
 
 void BM_ScanStamp(benchmark::State& state) {
-  const auto& lines = Lines();
-  size_t i = 0;
+  TLineCycle lines;
   for (auto _ : state) {
     sSyslogStamp groups;
     benchmark::DoNotOptimize(
-        MatchSyslogStamp(std::string_view(lines[i++ & 4095]).substr(0, 15), &groups));
+        MatchSyslogStamp(std::string_view(lines.Next()).substr(0, 15), &groups));
     benchmark::DoNotOptimize(groups);
   }
 }
 BENCHMARK(BM_ScanStamp);
 
 void BM_RegexStamp(benchmark::State& state) {
-  const auto& lines = Lines();
-  size_t i = 0;
+  TLineCycle lines;
   for (auto _ : state) {
-    const std::string stamp = lines[i++ & 4095].substr(0, 15);
+    const std::string stamp = lines.Next().substr(0, 15);
     boost::smatch m;
     benchmark::DoNotOptimize(boost::regex_match(stamp, m, StampRegex()));
   }
@@ -105,14 +116,13 @@ BENCHMARK(BM_RegexStamp);
 
 // The stamp rules with one clock per run: scan, month, conversions, year, cached offset.
 void BM_ParseStamp(benchmark::State& state) {
-  const auto& lines = Lines();
+  TLineCycle lines;
   TSyslogClock clock;
   clock.TakeNow();
-  size_t i = 0;
   for (auto _ : state) {
     sSyslogDate date;
     benchmark::DoNotOptimize(
-        ParseSyslogStamp(std::string_view(lines[i++ & 4095]).substr(0, 15), clock, &date));
+        ParseSyslogStamp(std::string_view(lines.Next()).substr(0, 15), clock, &date));
     benchmark::DoNotOptimize(date);
   }
 }
@@ -135,12 +145,11 @@ BENCHMARK(BM_MktimePerStamp);
 
 // The pure part of a record: split the line and read its stamp, no host values.
 void BM_SplitAndStamp(benchmark::State& state) {
-  const auto& lines = Lines();
+  TLineCycle lines;
   TSyslogClock clock;
   clock.TakeNow();
-  size_t i = 0;
   for (auto _ : state) {
-    const sSyslogFields fields = SplitSyslogLine(lines[i++ & 4095]);
+    const sSyslogFields fields = SplitSyslogLine(lines.Next());
     sSyslogDate date;
     benchmark::DoNotOptimize(ParseSyslogStamp(fields.stamp, clock, &date));
     benchmark::DoNotOptimize(fields);
@@ -150,10 +159,9 @@ BENCHMARK(BM_SplitAndStamp);
 
 // The collector's own operation: a property map per line, host date-time and values included.
 void BM_GetRecordProperties(benchmark::State& state) {
-  const auto& lines = Lines();
+  TLineCycle lines;
   TEventLog collector(nullptr);
-  size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(collector.GetRecordProperties(lines[i++ & 4095]));
+  for (auto _ : state) benchmark::DoNotOptimize(collector.GetRecordProperties(lines.Next()));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetRecordProperties);
@@ -210,9 +218,8 @@ PropertyMap RegexRecordProperties(const std::string& line) {
 }
 
 void BM_RegexRecordProperties(benchmark::State& state) {
-  const auto& lines = Lines();
-  size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(RegexRecordProperties(lines[i++ & 4095]));
+  TLineCycle lines;
+  for (auto _ : state) benchmark::DoNotOptimize(RegexRecordProperties(lines.Next()));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RegexRecordProperties);

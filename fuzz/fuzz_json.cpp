@@ -26,6 +26,7 @@
 #include "fuzzsupport.h"
 #include "hostcontrol.h"
 #include "output.h"
+#include "recordlist.h"
 
 namespace {
 
@@ -43,10 +44,9 @@ struct TKnownClass {
   std::vector<std::string> keys;
 };
 const TKnownClass kKnownClasses[] = {
-    {"QORXA_LinuxMessageLog", {"CreationClassName", "Name"}},
-    {"QORXA_LinuxEventLogRecord",
-     {"CreationClassName", "LogCreationClassName", "LogName", "RecordID"}},
-    {"QORXA_RecordInEventLog", {"LogRecord", "MessageLog"}},
+    {eventlog_class::kMessageLog, {"CreationClassName", "Name"}},
+    {eventlog_class::kRecord, {"CreationClassName", "LogCreationClassName", "LogName", "RecordID"}},
+    {eventlog_class::kAssociation, {"LogRecord", "MessageLog"}},
 };
 const char* const kKnownProperties[] = {"Message", "MessageTimestamp", "HostName",
                                         "Source",  "LogName",          "RecordID"};

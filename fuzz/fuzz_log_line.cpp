@@ -32,43 +32,13 @@ struct TFixture {
   std::unique_ptr<TEventLog> collector;
 
   TFixture() {
-    collector = std::make_unique<TEventLog>(kit.Class("QORXA_LinuxEventLogRecord"), kit.Provider());
+    collector = std::make_unique<TEventLog>(kit.Class(eventlog_class::kRecord), kit.Provider());
   }
 };
 
 TFixture& Fixture() {
   static TFixture fixture;
   return fixture;
-}
-
-bool Inside(std::string_view part, std::string_view whole) {
-  if (part.empty()) return true;
-  return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
-}
-
-hvxfuzz::TSpan SpanOf(std::string_view part, std::string_view whole) {
-  const std::size_t begin = static_cast<std::size_t>(part.data() - whole.data());
-  return {begin, begin + part.size()};
-}
-
-void CompareWithRegex(const std::string& line) {
-  bool gaveUp = false;
-  const std::optional<std::vector<hvxfuzz::TSpan>> groups =
-      hvxfuzz::BoostFullMatch(kSyslogLinePattern, line, &gaveUp);
-  if (gaveUp) return;
-  sSyslogLine scanned;
-  const bool matched = MatchSyslogLine(line, &scanned);
-  HVX_FUZZ_CHECK(matched == groups.has_value(),
-                 std::string(matched ? "scanner matches, Boost does not: " : "Boost matches: ") +
-                     Printable(line));
-  if (!matched) return;
-  const std::string_view parts[] = {scanned.timestamp, scanned.source, scanned.colons,
-                                    scanned.message};
-  for (std::size_t g = 0; g < 4; ++g) {
-    HVX_FUZZ_CHECK(
-        Inside(parts[g], line) && SpanOf(parts[g], line) == (*groups)[g],
-        "group " + std::to_string(g + 1) + " differs from Boost's in " + Printable(line));
-  }
 }
 
 std::string Text(const PropertyMap& properties, const char* name) {
@@ -90,19 +60,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);
 
   hvxfuzz::NoEscape("the line parsing", [&] {
-    CompareWithRegex(line);
+    sSyslogLine groups;
+    const bool matched = MatchSyslogLine(line, &groups);
+    const std::optional<std::string> differs =
+        hvxfuzz::ScannerDiffers(kSyslogLinePattern, line, matched,
+                                {groups.timestamp, groups.source, groups.colons, groups.message});
+    HVX_FUZZ_CHECK(!differs, *differs + " in " + Printable(line));
 
     const sSyslogFields fields = SplitSyslogLine(line);
     for (const std::string_view part :
          {fields.stamp, fields.hostName, fields.source, fields.message}) {
-      HVX_FUZZ_CHECK(Inside(part, line), Printable(line));
+      HVX_FUZZ_CHECK(hvxfuzz::Inside(part, line), Printable(line));
     }
     HVX_FUZZ_CHECK(fields.matched || (fields.stamp == line && fields.message == line),
                    Printable(line));
     // Host name and source are the source field cut as the collector's first-token splitter
     // cuts it at a blank.
-    sSyslogLine groups;
-    if (MatchSyslogLine(line, &groups) && !groups.colons.empty()) {
+    if (matched && !groups.colons.empty()) {
       std::string source(groups.source);
       const std::vector<std::string> split = collector.MultiStringFirstTok(source, " ");
       HVX_FUZZ_CHECK(fields.hostName == (split.size() > 0 ? split[0] : std::string()),
@@ -127,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   });
 
-  fixture.kit.ClearCalls();
-  fixture.kit.ClearLogs();
+  hvxfuzz::ForgetInput(fixture.kit);
   return 0;
 }

@@ -62,18 +62,21 @@ void CheckBlocks(const std::string& text) {
   std::size_t from = 0;
   sLogrotateBlock found;
   while (TLogRotate::FindBlock(text, from, &found)) {
-    const std::string why = "block " + std::to_string(blocks.size()) + " of " + Printable(text);
-    HVX_FUZZ_CHECK(found.begin >= from, why);
-    HVX_FUZZ_CHECK(found.begin <= found.headerBegin && found.headerBegin < found.headerEnd, why);
-    HVX_FUZZ_CHECK(found.headerEnd + 1 == found.bodyBegin && text[found.headerEnd] == '{', why);
-    HVX_FUZZ_CHECK(found.bodyBegin < found.bodyEnd && found.bodyEnd < text.size(), why);
-    HVX_FUZZ_CHECK(text[found.bodyEnd] == '}' && found.end == found.bodyEnd + 1, why);
-    HVX_FUZZ_CHECK(found.begin == 0 || text[found.begin - 1] == '\n', why);
+    // Made only on failure: a text of thousands of blocks would otherwise escape itself per block.
+    const auto why = [&] {
+      return "block " + std::to_string(blocks.size()) + " of " + Printable(text);
+    };
+    HVX_FUZZ_CHECK(found.begin >= from, why());
+    HVX_FUZZ_CHECK(found.begin <= found.headerBegin && found.headerBegin < found.headerEnd, why());
+    HVX_FUZZ_CHECK(found.headerEnd + 1 == found.bodyBegin && text[found.headerEnd] == '{', why());
+    HVX_FUZZ_CHECK(found.bodyBegin < found.bodyEnd && found.bodyEnd < text.size(), why());
+    HVX_FUZZ_CHECK(text[found.bodyEnd] == '}' && found.end == found.bodyEnd + 1, why());
+    HVX_FUZZ_CHECK(found.begin == 0 || text[found.begin - 1] == '\n', why());
     const std::string_view header(text.data() + found.headerBegin,
                                   found.headerEnd - found.headerBegin);
-    HVX_FUZZ_CHECK(header.find_first_of("{|^#") == std::string_view::npos, why);
+    HVX_FUZZ_CHECK(header.find_first_of("{|^#") == std::string_view::npos, why());
     const std::string_view body(text.data() + found.bodyBegin, found.bodyEnd - found.bodyBegin);
-    HVX_FUZZ_CHECK(body.find('}') == std::string_view::npos, why);
+    HVX_FUZZ_CHECK(body.find('}') == std::string_view::npos, why());
     blocks.push_back(found);
     from = found.end;
   }
@@ -122,7 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   });
 
-  fixture.kit.ClearCalls();
-  fixture.kit.ClearLogs();
+  hvxfuzz::ForgetInput(fixture.kit);
   return 0;
 }

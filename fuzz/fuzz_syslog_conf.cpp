@@ -35,7 +35,7 @@ struct TFixture {
     tree.MakeDir("/var/log/dir");
     kit.SetRoot(tree.Path());
     hvxfuzz::FenceIn(kit);
-    collector = std::make_unique<TEventLog>(kit.Class("QORXA_LinuxMessageLog"), kit.Provider());
+    collector = std::make_unique<TEventLog>(kit.Class(eventlog_class::kMessageLog), kit.Provider());
   }
 };
 
@@ -76,12 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HVX_FUZZ_CHECK(files.size() <= lines + 4,
                  std::to_string(files.size()) + " files from " + Printable(text));
   for (const std::string& file : files) {
-    const std::string why = "'" + Printable(file) + "' from " + Printable(text);
-    HVX_FUZZ_CHECK(file.find('*') == std::string::npos, why);
-    HVX_FUZZ_CHECK(file.find('@') == std::string::npos, why);
-    HVX_FUZZ_CHECK(file.find('/') != std::string::npos, why);
-    HVX_FUZZ_CHECK(file.compare(0, 5, "/dev/") != 0, why);
-    HVX_FUZZ_CHECK(NQORHVX20::TOSSpecific::FileExists(file), why);
+    // Made only on failure, not once per listed file.
+    const auto why = [&] { return "'" + Printable(file) + "' from " + Printable(text); };
+    HVX_FUZZ_CHECK(file.find('*') == std::string::npos, why());
+    HVX_FUZZ_CHECK(file.find('@') == std::string::npos, why());
+    HVX_FUZZ_CHECK(file.find('/') != std::string::npos, why());
+    HVX_FUZZ_CHECK(file.compare(0, 5, "/dev/") != 0, why());
+    HVX_FUZZ_CHECK(NQORHVX20::TOSSpecific::FileExists(file), why());
   }
 
   hvxfuzz::NoEscape("the tokenizers", [&] {
@@ -98,7 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     collector.CommentedCode(text.c_str());
   });
 
-  fixture.kit.ClearCalls();
-  fixture.kit.ClearLogs();
+  hvxfuzz::ForgetInput(fixture.kit);
   return 0;
 }

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "fuzzsupport.h"
 #include "hostkit.h"
@@ -31,7 +30,7 @@ struct TFixture {
   TSyslogClock clock;
 
   TFixture() {
-    collector = std::make_unique<TEventLog>(kit.Class("QORXA_LinuxEventLogRecord"), kit.Provider());
+    collector = std::make_unique<TEventLog>(kit.Class(eventlog_class::kRecord), kit.Provider());
     clock.TakeNow();
   }
 };
@@ -44,27 +43,6 @@ TFixture& Fixture() {
 bool IsFallback(const TCIMDateTime& date) {
   return date.Year() == 1970 && date.Month() == 1 && date.Day() == 1 && date.Hour() == 12 &&
          date.Minute() == 0 && date.Second() == 0 && date.Microseconds() == 0;
-}
-
-void CompareWithRegex(const std::string& text) {
-  bool gaveUp = false;
-  const std::optional<std::vector<hvxfuzz::TSpan>> groups =
-      hvxfuzz::BoostFullMatch(kSyslogStampPattern, text, &gaveUp);
-  if (gaveUp) return;
-  sSyslogStamp scanned;
-  const bool matched = MatchSyslogStamp(text, &scanned);
-  HVX_FUZZ_CHECK(matched == groups.has_value(),
-                 std::string(matched ? "scanner matches, Boost does not: " : "Boost matches: ") +
-                     Printable(text));
-  if (!matched) return;
-  const std::string_view parts[] = {scanned.month, scanned.day, scanned.hour, scanned.minute,
-                                    scanned.second};
-  for (std::size_t g = 0; g < 5; ++g) {
-    const std::size_t begin = static_cast<std::size_t>(parts[g].data() - text.data());
-    HVX_FUZZ_CHECK(
-        begin == (*groups)[g].begin && begin + parts[g].size() == (*groups)[g].end,
-        "group " + std::to_string(g + 1) + " differs from Boost's in " + Printable(text));
-  }
 }
 
 }  // namespace
@@ -80,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   hvxfuzz::NoEscape("the time-stamp parsing", [&] {
-    CompareWithRegex(text);
+    sSyslogStamp groups;
+    const bool matched = MatchSyslogStamp(text, &groups);
+    const std::optional<std::string> differs = hvxfuzz::ScannerDiffers(
+        kSyslogStampPattern, text, matched,
+        {groups.month, groups.day, groups.hour, groups.minute, groups.second});
+    HVX_FUZZ_CHECK(!differs, *differs + " in " + Printable(text));
 
     const TCIMDateTime date = fixture.collector->GetDate(text);
     HVX_FUZZ_CHECK(date.IsSet() && date.ToString().size() == 25, Printable(text));
@@ -113,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    date.ToString() + " from " + Printable(text));
   });
 
-  fixture.kit.ClearCalls();
-  fixture.kit.ClearLogs();
+  hvxfuzz::ForgetInput(fixture.kit);
   return 0;
 }

@@ -39,12 +39,11 @@
 
 namespace {
 
+using eventlog_class::kAssociation;
+using eventlog_class::kMessageLog;
+using eventlog_class::kRecord;
 using hvxfuzz::Printable;
 using NQORHVX20::ICIMInstance;
-
-const char kMessageLog[] = "QORXA_LinuxMessageLog";
-const char kRecord[] = "QORXA_LinuxEventLogRecord";
-const char kAssociation[] = "QORXA_RecordInEventLog";
 
 const std::string_view kSeparator = "\n%%file%%\n";
 const char* const kFiles[] = {"/etc/syslog.conf",  "/etc/logrotate.conf", "/etc/logrotate.d/syslog",

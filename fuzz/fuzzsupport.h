@@ -1,6 +1,6 @@
 // What the fuzz targets share: failures that stop the run with a readable reason, a guard that
-// no exception leaves the code under test, and the fences that keep fuzzed configurations from
-// reaching outside the fuzz tree.
+// no exception leaves the code under test, the fences that keep fuzzed configurations from
+// reaching outside the fuzz tree, and the end of each input on a kit shared by all inputs.
 #pragma once
 
 #include <cstdio>
@@ -66,6 +66,13 @@ inline void FenceIn(hvxkit::THostKit& kit) {
   kit.FailCall("TOSSpecific::CaptureFile", "..", "fuzz fence: path leaves the tree");
   kit.FailCall("TOSSpecific::ListDir", "..", "fuzz fence: path leaves the tree");
   kit.FailCall("TOSSpecific::SpawnProcess", "/", "fuzz fence: command given as a path");
+}
+
+// Ends one input on a kit that lives for the whole run: the kit records every host call and log
+// message, which over millions of inputs would grow without bound; its fault rules stay.
+inline void ForgetInput(hvxkit::THostKit& kit) {
+  kit.ClearCalls();
+  kit.ClearLogs();
 }
 
 // A fixed zone with summer time, independent of the machine's zone data, so that the offsets of

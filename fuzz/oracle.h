@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hvxfuzz {
@@ -15,7 +17,6 @@ namespace hvxfuzz {
 struct TSpan {
   std::size_t begin = 0;
   std::size_t end = 0;
-  bool operator==(const TSpan& other) const { return begin == other.begin && end == other.end; }
 };
 
 // Every block that the logrotate block expression finds, searched from the start and then on
@@ -26,10 +27,20 @@ struct TBlockMatch {
 };
 std::optional<std::vector<TBlockMatch>> BoostBlocks(const std::string& text);
 
-// Full match of the expression; the groups 1..N, or nothing when it does not match. Empty as
-// well when Boost gives up (then *gaveUp is set).
-std::optional<std::vector<TSpan>> BoostFullMatch(const char* pattern, const std::string& text,
-                                                 bool* gaveUp);
+// A hand-written scanner against Boost's full match of `pattern`, the expression that the
+// scanner stands for: `matched` is the scanner's verdict on `text` and `groups` its groups 1..N
+// (views into `text`). They agree when both accept or both reject the text and, on acceptance,
+// every group is the same stretch of the text as Boost's. Returns what differs, or nothing when
+// they agree or Boost gives up on the text's complexity.
+std::optional<std::string> ScannerDiffers(const char* pattern, const std::string& text,
+                                          bool matched,
+                                          std::initializer_list<std::string_view> groups);
+
+// True when `part` is a view into `whole`; an empty part counts as inside wherever it points.
+inline bool Inside(std::string_view part, std::string_view whole) {
+  if (part.empty()) return true;
+  return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
 
 // True when the text is one JSON value (surrounding white space allowed) under nlohmann/json's
 // strict rules: valid UTF-8, control characters escaped.
