@@ -10,12 +10,12 @@
 #include <cstddef>
 #include <string>
 
-#include "tlogrotate.h"
+#include "readers/config/logrotateconf.h"
+#include "regexoracles.h"
 
 namespace {
 
 // A configuration block: the header up to "{" (which may span lines), the body up to "}".
-const char kBlockPattern[] = "^[[:blank:]]*([^{|^#]+)[{]([^}]+)[}]";
 
 enum EShape : int {
   eOrdinary,        // blocks of a few directives each
@@ -58,7 +58,7 @@ void Scanner(benchmark::State& state, int shape) {
     blocks = 0;
     sLogrotateBlock block;
     std::size_t from = 0;
-    while (TLogRotate::FindBlock(text, from, &block)) {
+    while (FindLogrotateBlock(text, from, &block)) {
       ++blocks;
       from = block.end;
     }
@@ -70,7 +70,7 @@ void Scanner(benchmark::State& state, int shape) {
 }
 
 void BacktrackingRegex(benchmark::State& state, int shape) {
-  static const boost::regex pattern(kBlockPattern);
+  const boost::regex& pattern = regexoracle::Compiled(regexoracle::kLogrotateBlockPattern);
   const std::string text = MakeText(shape, static_cast<std::size_t>(state.range(0)));
   std::size_t blocks = 0;
   for (auto _ : state) {

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "syslogparse.h"
+#include "readers/lines/syslogline.h"
+#include "readers/lines/syslogstamp.h"
+#include "readers/textscan.h"
+#include "regexoracles.h"
 #include "teventlog.h"
 
 namespace {
@@ -65,14 +68,8 @@ class TLineCycle {
   std::size_t m_next = 0;
 };
 
-const boost::regex& LineRegex() {
-  static const boost::regex re(kSyslogLinePattern, boost::regex::perl);
-  return re;
-}
-const boost::regex& StampRegex() {
-  static const boost::regex re(kSyslogStampPattern, boost::regex::perl);
-  return re;
-}
+const boost::regex& LineRegex() { return regexoracle::Compiled(kSyslogLinePattern); }
+const boost::regex& StampRegex() { return regexoracle::Compiled(kSyslogStampPattern); }
 
 void BM_ScanLine(benchmark::State& state) {
   TLineCycle lines;

@@ -26,7 +26,7 @@
 #include "fuzzsupport.h"
 #include "hostcontrol.h"
 #include "output.h"
-#include "recordlist.h"
+#include "schema/eventlogschema.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ struct TKnownClass {
   std::vector<std::string> keys;
 };
 const TKnownClass kKnownClasses[] = {
-    {eventlog_class::kMessageLog, {"CreationClassName", "Name"}},
-    {eventlog_class::kRecord, {"CreationClassName", "LogCreationClassName", "LogName", "RecordID"}},
-    {eventlog_class::kAssociation, {"LogRecord", "MessageLog"}},
+    {eventlog_schema::kMessageLogClass, {"CreationClassName", "Name"}},
+    {eventlog_schema::kRecordClass, {"CreationClassName", "LogCreationClassName", "LogName", "RecordID"}},
+    {eventlog_schema::kAssociationClass, {"LogRecord", "MessageLog"}},
 };
 const char* const kKnownProperties[] = {"Message", "MessageTimestamp", "HostName",
                                         "Source",  "LogName",          "RecordID"};

@@ -18,7 +18,10 @@
 #include "fuzzsupport.h"
 #include "hostkit.h"
 #include "oracle.h"
-#include "syslogparse.h"
+#include "readers/lines/syslogline.h"
+#include "readers/lines/syslogstamp.h"
+#include "readers/textscan.h"
+#include "schema/eventlogschema.h"
 #include "teventlog.h"
 
 namespace {
@@ -32,7 +35,7 @@ struct TFixture {
   std::unique_ptr<TEventLog> collector;
 
   TFixture() {
-    collector = std::make_unique<TEventLog>(kit.Class(eventlog_class::kRecord), kit.Provider());
+    collector = std::make_unique<TEventLog>(kit.Class(eventlog_schema::kRecordClass), kit.Provider());
   }
 };
 

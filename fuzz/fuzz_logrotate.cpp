@@ -1,5 +1,5 @@
 // Logrotate configuration text -> rotation records: the global directives
-// (TLogRotate::GetConfigParams on a defaults record), the block search (TLogRotate::FindBlock
+// (TLogRotate::GetConfigParams on a defaults record), the block search (FindLogrotateBlock
 // repeated over the text) and the whole reading (GetLogrotateConfigData over a tree whose
 // /etc/logrotate.conf is the input and whose include directory holds two fixed files).
 //
@@ -61,7 +61,7 @@ void CheckBlocks(const std::string& text) {
   std::vector<sLogrotateBlock> blocks;
   std::size_t from = 0;
   sLogrotateBlock found;
-  while (TLogRotate::FindBlock(text, from, &found)) {
+  while (FindLogrotateBlock(text, from, &found)) {
     // Made only on failure: a text of thousands of blocks would otherwise escape itself per block.
     const auto why = [&] {
       return "block " + std::to_string(blocks.size()) + " of " + Printable(text);

@@ -13,6 +13,7 @@
 
 #include "fuzzsupport.h"
 #include "hostkit.h"
+#include "schema/eventlogschema.h"
 #include "teventlog.h"
 
 namespace {
@@ -35,7 +36,7 @@ struct TFixture {
     tree.MakeDir("/var/log/dir");
     kit.SetRoot(tree.Path());
     hvxfuzz::FenceIn(kit);
-    collector = std::make_unique<TEventLog>(kit.Class(eventlog_class::kMessageLog), kit.Provider());
+    collector = std::make_unique<TEventLog>(kit.Class(eventlog_schema::kMessageLogClass), kit.Provider());
   }
 };
 

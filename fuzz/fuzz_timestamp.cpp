@@ -16,7 +16,10 @@
 #include "fuzzsupport.h"
 #include "hostkit.h"
 #include "oracle.h"
-#include "syslogparse.h"
+#include "readers/lines/syslogline.h"
+#include "readers/lines/syslogstamp.h"
+#include "readers/textscan.h"
+#include "schema/eventlogschema.h"
 #include "teventlog.h"
 
 namespace {
@@ -30,7 +33,7 @@ struct TFixture {
   TSyslogClock clock;
 
   TFixture() {
-    collector = std::make_unique<TEventLog>(kit.Class(eventlog_class::kRecord), kit.Provider());
+    collector = std::make_unique<TEventLog>(kit.Class(eventlog_schema::kRecordClass), kit.Provider());
     clock.TakeNow();
   }
 };

@@ -35,13 +35,14 @@
 #include "hostkit.h"
 #include "oracle.h"
 #include "output.h"
+#include "schema/eventlogschema.h"
 #include "teventlog.h"
 
 namespace {
 
-using eventlog_class::kAssociation;
-using eventlog_class::kMessageLog;
-using eventlog_class::kRecord;
+using eventlog_schema::kAssociationClass;
+using eventlog_schema::kMessageLogClass;
+using eventlog_schema::kRecordClass;
 using hvxfuzz::Printable;
 using NQORHVX20::ICIMInstance;
 
@@ -96,9 +97,9 @@ std::string Path(const ICIMInstance& instance) {
 }
 
 void CheckInstances(const hvxkit::THostKit& kit, uint64_t cap, const std::string& input) {
-  const auto logs = kit.Committed(kMessageLog);
-  const auto records = kit.Committed(kRecord);
-  const auto associations = kit.Committed(kAssociation);
+  const auto logs = kit.Committed(kMessageLogClass);
+  const auto records = kit.Committed(kRecordClass);
+  const auto associations = kit.Committed(kAssociationClass);
 
   std::map<std::string, uint64_t> listed;  // log name -> times listed
   std::map<std::string, std::string> logByPath;
@@ -179,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hvxkit::THostKit kit;
   kit.SetRoot(fixture.tree.Path());
   hvxfuzz::FenceIn(kit);
-  for (const char* className : {kMessageLog, kRecord, kAssociation}) {
+  for (const char* className : {kMessageLogClass, kRecordClass, kAssociationClass}) {
     hvxfuzz::NoEscape(className, [&] {
       TEventLog collector(kit.Class(className), kit.Provider());
       collector.GetCIMInstances();
@@ -190,8 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // HVX_FUZZ_VERBOSE=1: what one input produced, to see what a corpus entry exercises.
   if (std::getenv("HVX_FUZZ_VERBOSE") != nullptr) {
     std::fprintf(stderr, "cap %llu: %zu logs, %zu records, %zu associations, %zu host calls\n",
-                 static_cast<unsigned long long>(cap), kit.Committed(kMessageLog).size(),
-                 kit.Committed(kRecord).size(), kit.Committed(kAssociation).size(),
+                 static_cast<unsigned long long>(cap), kit.Committed(kMessageLogClass).size(),
+                 kit.Committed(kRecordClass).size(), kit.Committed(kAssociationClass).size(),
                  kit.Calls().size());
     for (const hvxkit::THostCall& call : kit.Calls()) {
       if (call.operation.rfind("TOSSpecific::", 0) == 0)

@@ -1,27 +1,14 @@
 #include "oracle.h"
 
-#include <boost/regex.hpp>
 #include <nlohmann/json.hpp>
 
-#include <map>
+#include "regexoracles.h"
 #include <stdexcept>
 #include <string>
 
 namespace hvxfuzz {
 
 namespace {
-
-// A logrotate block: a header that holds none of "{|^#" after the blanks that begin a line,
-// then "{", a body without "}", and the closing "}".
-const char kBlockPattern[] = "^[[:blank:]]*([^{|^#]+)[{]([^}]+)[}]";
-
-const boost::regex& Compiled(const char* pattern) {
-  static std::map<const char*, boost::regex> cache;
-  auto found = cache.find(pattern);
-  if (found == cache.end())
-    found = cache.emplace(pattern, boost::regex(pattern, boost::regex::perl)).first;
-  return found->second;
-}
 
 TSpan Span(const std::string& text, const boost::ssub_match& group) {
   return {static_cast<std::size_t>(group.first - text.cbegin()),
@@ -32,14 +19,11 @@ TSpan Span(const std::string& text, const boost::ssub_match& group) {
 
 std::optional<std::vector<TBlockMatch>> BoostBlocks(const std::string& text) {
   std::vector<TBlockMatch> blocks;
-  std::string::const_iterator start = text.cbegin();
-  boost::smatch match;
   try {
-    while (boost::regex_search(
-        start, text.cend(), match, Compiled(kBlockPattern),
-        start == text.cbegin() ? boost::match_default : boost::match_prev_avail)) {
-      blocks.push_back({Span(text, match[0]), Span(text, match[1]), Span(text, match[2])});
-      start = match[0].second;
+    for (const regexoracle::sBlockMatch& match : regexoracle::BlockMatches(text)) {
+      blocks.push_back({{match.whole.begin, match.whole.end},
+                        {match.header.begin, match.header.end},
+                        {match.body.begin, match.body.end}});
     }
   } catch (const std::runtime_error&) {
     return std::nullopt;
@@ -53,7 +37,7 @@ std::optional<std::string> ScannerDiffers(const char* pattern, const std::string
   boost::smatch match;
   bool boostMatched = false;
   try {
-    boostMatched = boost::regex_match(text, match, Compiled(pattern));
+    boostMatched = boost::regex_match(text, match, regexoracle::Compiled(pattern));
   } catch (const std::runtime_error&) {
     return std::nullopt;
   }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "schema/eventlogschema.h"
 #include "teventlog.h"
 
 namespace NQORHVX20 {
@@ -18,16 +19,9 @@ namespace {
 
 const char kPluginName[] = "Eventlog Collector";
 
-// The classes this plug-in serves, in the order in which a requested name is compared.
-const char* const kServedClasses[] = {
-    "QORXA_LinuxMessageLog",
-    "QORXA_LinuxEventLogRecord",
-    "QORXA_RecordInEventLog",
-};
-
 bool IsServed(const std::string& className) {
-  for (const char* served : kServedClasses) {
-    if (className == served) return true;
+  for (const eventlog_schema::sClass& served : eventlog_schema::kClasses) {
+    if (className == served.name) return true;
   }
   return false;
 }

@@ -1,5 +1,7 @@
 #include "recordlist.h"
 
+#include "schema/eventlogschema.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -8,48 +10,73 @@ using NQORHVX20::TCIMValue;
 
 namespace {
 
-// The names of a record's properties, in ascending byte order.
-const std::string kCreationClassName = "CreationClassName";
-const std::string kHostName = "HostName";
-const std::string kLogCreationClassName = "LogCreationClassName";
-const std::string kLogName = "LogName";
-const std::string kMessage = "Message";
-const std::string kMessageTimestamp = "MessageTimestamp";
-const std::string kRecordId = "RecordID";
-const std::string kSource = "Source";
+namespace schema = eventlog_schema;
 
-// A text property is left out when empty; an entry already held keeps its value. Names are
-// added in ascending order where the callers can, so `hint` (the end) is mostly right, and a
-// wrong hint costs only the search it would have saved.
-void AddText(const std::string& name, std::string&& text, PropertyMap* properties) {
-  if (text.empty()) return;
-  properties->emplace_hint(properties->end(), name, TCIMValue(std::move(text)));
+// The names of a record's properties, built once so that every entry shares them.
+const std::string kCreationClassName = schema::kCreationClassName;
+const std::string kHostName = schema::kHostName;
+const std::string kLogCreationClassName = schema::kLogCreationClassName;
+const std::string kLogName = schema::kLogName;
+const std::string kMessage = schema::kMessage;
+const std::string kMessageTimestamp = schema::kMessageTimestamp;
+const std::string kRecordId = schema::kRecordId;
+const std::string kSource = schema::kSource;
+
+// The parts of a record's properties that a caller asks for.
+enum : unsigned {
+  kLineParts = 1,  // what the line gives: HostName, Message, MessageTimestamp, Source
+  kLogNamePart = 2,
+  kKeyParts = 4,  // CreationClassName, LogCreationClassName, RecordID
+  kAllParts = kLineParts | kLogNamePart | kKeyParts,
+};
+
+// Hands `visit(name, value)` the asked-for entries of a record's map in ascending order of
+// their names, moving the record's texts into the values; a text the line does not give
+// (empty) is left out, as is the log name when `logName` is null.
+template <class Visit>
+void VisitRecord(sLogRecord& record, const TCIMValue* logName, unsigned parts, Visit&& visit) {
+  const bool line = (parts & kLineParts) != 0;
+  const bool keys = (parts & kKeyParts) != 0;
+  if (keys) visit(kCreationClassName, TCIMValue(RecordClassValue()));
+  if (line && !record.hostName.empty()) visit(kHostName, TCIMValue(std::move(record.hostName)));
+  if (keys) visit(kLogCreationClassName, TCIMValue(MessageLogClassValue()));
+  if ((parts & kLogNamePart) != 0 && logName != nullptr) visit(kLogName, TCIMValue(*logName));
+  if (line && !record.message.empty()) visit(kMessage, TCIMValue(std::move(record.message)));
+  if (line) visit(kMessageTimestamp, TCIMValue(record.stamp));
+  if (keys) visit(kRecordId, TCIMValue(std::to_string(record.recordId)));
+  if (line && !record.source.empty()) visit(kSource, TCIMValue(std::move(record.source)));
+}
+
+// Adds an entry, keeping any entry already held under the name. Names mostly arrive in
+// ascending order, so the end is the hint.
+void AddEntry(PropertyMap* properties, const std::string& name, TCIMValue&& value) {
+  properties->emplace_hint(properties->end(), name, std::move(value));
 }
 
 }  // namespace
 
 const TCIMValue& MessageLogClassValue() {
-  static const TCIMValue value(eventlog_class::kMessageLog);
+  static const TCIMValue value(schema::kMessageLogClass);
   return value;
 }
 
 const TCIMValue& RecordClassValue() {
-  static const TCIMValue value(eventlog_class::kRecord);
+  static const TCIMValue value(schema::kRecordClass);
   return value;
 }
 
 void AddLineProperties(sLogRecord&& record, PropertyMap* properties) {
-  AddText(kHostName, std::move(record.hostName), properties);
-  AddText(kMessage, std::move(record.message), properties);
-  properties->emplace_hint(properties->end(), kMessageTimestamp, TCIMValue(record.stamp));
-  AddText(kSource, std::move(record.source), properties);
+  VisitRecord(record, nullptr, kLineParts, [properties](const std::string& name, TCIMValue&& value) {
+    AddEntry(properties, name, std::move(value));
+  });
 }
 
 void AddRecordKeys(uint64_t recordId, PropertyMap* properties) {
-  // "CreationClassName" sorts before every other name of a record.
-  properties->emplace_hint(properties->begin(), kCreationClassName, RecordClassValue());
-  properties->emplace(kLogCreationClassName, MessageLogClassValue());
-  properties->emplace(kRecordId, TCIMValue(std::to_string(recordId)));
+  sLogRecord keys;
+  keys.recordId = recordId;
+  VisitRecord(keys, nullptr, kKeyParts, [properties](const std::string& name, TCIMValue&& value) {
+    properties->emplace(name, std::move(value));
+  });
 }
 
 void TLogRecordList::StartLog(const std::string& logFile) { m_logNames.emplace_back(logFile); }
@@ -67,26 +94,17 @@ sLogRecord& TLogRecordList::Append() {
   return record;
 }
 
-// Hands `visit(name, value)` the entries of a record's map in ascending order of their names,
-// moving the record's texts into the values: the one definition of what a record's instance
-// holds, whether it is put into a map or set on an instance straight away.
 template <class Visit>
 void TLogRecordList::VisitProperties(std::size_t index, Visit&& visit) {
   sLogRecord& record = m_records[index];
-  visit(kCreationClassName, TCIMValue(RecordClassValue()));
-  if (!record.hostName.empty()) visit(kHostName, TCIMValue(std::move(record.hostName)));
-  visit(kLogCreationClassName, TCIMValue(MessageLogClassValue()));
-  if (record.log < m_logNames.size()) visit(kLogName, TCIMValue(m_logNames[record.log]));
-  if (!record.message.empty()) visit(kMessage, TCIMValue(std::move(record.message)));
-  visit(kMessageTimestamp, TCIMValue(record.stamp));
-  visit(kRecordId, TCIMValue(std::to_string(record.recordId)));
-  if (!record.source.empty()) visit(kSource, TCIMValue(std::move(record.source)));
+  const TCIMValue* logName = record.log < m_logNames.size() ? &m_logNames[record.log] : nullptr;
+  VisitRecord(record, logName, kAllParts, std::forward<Visit>(visit));
 }
 
 PropertyMap TLogRecordList::TakeProperties(std::size_t index) {
   PropertyMap properties;
   VisitProperties(index, [&properties](const std::string& name, TCIMValue&& value) {
-    properties.emplace_hint(properties.end(), name, std::move(value));
+    AddEntry(&properties, name, std::move(value));
   });
   return properties;
 }

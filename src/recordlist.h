@@ -2,11 +2,11 @@
 // instances: each record's fields already read from its line, its time stamp already parsed
 // and its number already given, but no property map built yet.
 //
-// A collection holds every record before the first instance is made, up to a million and more.
-// As property maps they would cost a dozen allocations and about a kilobyte each, nearly all
-// of it fresh memory; held this way they cost one allocation (the message), and a record's
-// entries go to its instance straight from here (SetProperties), or into a map only for the
-// callers that ask for maps (TakeProperties).
+// A collection holds every record before the first instance is made, so a record is held as
+// its read fields (one allocation, the message, for most records) rather than as a property
+// map; its entries go to its instance straight from here (SetProperties), or into a map only
+// for the callers that ask for maps (TakeProperties). This file is the one definition of which
+// properties a record's instance holds, in which order.
 #pragma once
 
 #include <cstddef>
@@ -15,13 +15,6 @@
 #include <vector>
 
 #include "host/host.h"
-
-// The names of the three classes that the collector serves.
-namespace eventlog_class {
-inline constexpr char kMessageLog[] = "QORXA_LinuxMessageLog";
-inline constexpr char kRecord[] = "QORXA_LinuxEventLogRecord";
-inline constexpr char kAssociation[] = "QORXA_RecordInEventLog";
-}  // namespace eventlog_class
 
 // The class-name values of the key properties, built once: copies of them share their text.
 const NQORHVX20::TCIMValue& MessageLogClassValue();

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "readers/lines/syslogclock.h"
 #include "recordlist.h"
-#include "syslogparse.h"
 #include "tlog.h"
 #include "tlogrotate.h"
 
@@ -21,29 +21,48 @@ class TEventLog : public TLog {
             NQORHVX20::TPluginManagerProvider* provider);
   ~TEventLog() override;
 
+  // The data request: for the message-log and record classes, reads the whole list
+  // (GetLogInfo) and makes one instance per entry, a failing instance costing only itself;
+  // for the association class, MakeAssociation. True when any instance was made.
   bool GetCIMInstances(std::string className) override;
   using TLog::GetCIMInstances;
 
-  // The collection driver: the property maps of the collector's class.
+  // The collection driver: the property maps of the collector's class, message logs or
+  // records, from the syslog configuration. Empty when the configuration cannot be read, is
+  // empty, or names no usable log.
   TRecordList GetLogInfo();
 
   // ---- syslog configuration and text helpers
+  // The log files that the configuration text names: the rules' actions that ValidFile
+  // accepts, in rule order, then the default logs that exist and are not named.
   std::vector<std::string> GetLogEntryInfo(std::string configText);
   // Tokens ended by a delimiter; the piece after the last delimiter is not a token.
   std::vector<std::string> MultiStringTok(std::string& text, const char* delimiters);
   // The first token and the whole rest after its delimiter (zero, one or two entries).
   std::vector<std::string> MultiStringFirstTok(std::string& text, const char* delimiters);
+  // The text from its first character other than blanks and tabs on.
   std::string ExtractString(const char* text);
+  // True when the first character other than blanks and tabs is "#".
   bool CommentedCode(const char* line);
+  // True for a path that is no wildcard, device or remote host, holds a "/", and is an
+  // existing regular file.
   bool ValidFile(std::string path);
 
   // ---- instances
+  // Appends one message-log map (Name, CreationClassName) per file, in order.
   void GetMessageLogProperties(std::vector<std::string> files, TRecordList* records);
+  // Appends the record maps of one log file: its newest lines up to the record cap, newest
+  // first, from the current file and then its rotated files; returns 0.
   int GetLogRecordProperties(std::string logFile, TRecordList* records);
+  // The properties that one line gives (HostName, Message, MessageTimestamp, Source).
   PropertyMap GetRecordProperties(std::string line);
+  // The date-time of a time-stamp text, read against the collector's "today".
   NQORHVX20::TCIMDateTime GetDate(std::string text);
+  // 1 to 12 for "Jan" to "Dec", 0 for any other name.
   uint32_t GetMonth(std::string name);
+  // Adds the record key properties with the next record number to the current map.
   void GetLogRecordKeyProperties();
+  // Ties each held record to its held message log (see MakeRecordAssociations).
   bool MakeAssociation(std::string className);
 
  private:
@@ -51,8 +70,6 @@ class TEventLog : public TLog {
   // held as fields read from their lines, and their maps are built as they are taken.
   void CollectLogInfo(TRecordList* result, TLogRecordList* records);
   void CollectLogRecords(const std::string& logFile, TLogRecordList* records);
-  // The line's properties and time stamp, as GetRecordProperties gives them.
-  void ReadRecordLine(std::string_view line, sLogRecord* record);
 
   PropertyMap m_currentInstance;
   uint64_t m_recordCap = 1024;

@@ -3,20 +3,15 @@
 // the configuration's expressions over many generated texts: they must find the same things.
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tlogrotate.h"
+#include "readers/config/logrotateconf.h"
+#include "regexoracles.h"
 
 namespace {
-
-// A configuration block: the header up to "{" (which may span lines), the body up to "}".
-const char kBlockPattern[] = "^[[:blank:]]*([^{|^#]+)[{]([^}]+)[}]";
-// The include line of the main configuration file; the group is the rest of the line.
-const char kIncludePattern[] = "^[[:blank:]]*include[[:blank:]]+([^\n]+)[\n]";
 
 using TBlockTexts = std::vector<std::pair<std::string, std::string>>;  // header, body
 
@@ -24,32 +19,24 @@ std::vector<sLogrotateBlock> ScannerBlocks(const std::string& text) {
   std::vector<sLogrotateBlock> blocks;
   sLogrotateBlock block;
   std::size_t from = 0;
-  while (TLogRotate::FindBlock(text, from, &block)) {
+  while (FindLogrotateBlock(text, from, &block)) {
     blocks.push_back(block);
     from = block.end;
   }
   return blocks;
 }
 
-// Each search after the first starts where the previous match ended, with the character
-// before that point visible to "^".
 std::vector<sLogrotateBlock> RegexBlocks(const std::string& text) {
-  static const boost::regex pattern(kBlockPattern);
   std::vector<sLogrotateBlock> blocks;
-  boost::match_flag_type flags = boost::match_default;
-  boost::smatch match;
-  auto from = text.cbegin();
-  while (boost::regex_search(from, text.cend(), match, pattern, flags)) {
+  for (const regexoracle::sBlockMatch& match : regexoracle::BlockMatches(text)) {
     sLogrotateBlock block;
-    block.begin = static_cast<std::size_t>(match[0].first - text.cbegin());
-    block.headerBegin = static_cast<std::size_t>(match[1].first - text.cbegin());
-    block.headerEnd = static_cast<std::size_t>(match[1].second - text.cbegin());
-    block.bodyBegin = static_cast<std::size_t>(match[2].first - text.cbegin());
-    block.bodyEnd = static_cast<std::size_t>(match[2].second - text.cbegin());
-    block.end = static_cast<std::size_t>(match[0].second - text.cbegin());
+    block.begin = match.whole.begin;
+    block.headerBegin = match.header.begin;
+    block.headerEnd = match.header.end;
+    block.bodyBegin = match.body.begin;
+    block.bodyEnd = match.body.end;
+    block.end = match.whole.end;
     blocks.push_back(block);
-    from = match[0].second;
-    flags = boost::match_default | boost::match_prev_avail | boost::match_not_bob;
   }
   return blocks;
 }
@@ -117,13 +104,13 @@ TEST(LogrotateBlockSearch, FindsHeadersAndBodies) {
 TEST(LogrotateBlockSearch, StartsAtALineStartOnly) {
   const std::string text = "x {a}\ny {b}";
   sLogrotateBlock block;
-  ASSERT_TRUE(TLogRotate::FindBlock(text, 6, &block));  // just after a line feed
+  ASSERT_TRUE(FindLogrotateBlock(text, 6, &block));  // just after a line feed
   EXPECT_EQ(block.begin, 6u);
-  ASSERT_TRUE(TLogRotate::FindBlock(text, 1, &block));  // inside the first line
+  ASSERT_TRUE(FindLogrotateBlock(text, 1, &block));  // inside the first line
   EXPECT_EQ(block.begin, 6u);
-  EXPECT_FALSE(TLogRotate::FindBlock(text, 7, &block));
-  EXPECT_FALSE(TLogRotate::FindBlock(text, text.size(), &block));
-  EXPECT_FALSE(TLogRotate::FindBlock(text, text.size() + 1, &block));
+  EXPECT_FALSE(FindLogrotateBlock(text, 7, &block));
+  EXPECT_FALSE(FindLogrotateBlock(text, text.size(), &block));
+  EXPECT_FALSE(FindLogrotateBlock(text, text.size() + 1, &block));
 }
 
 TEST(LogrotateIncludeLine, TakesTheRestOfTheFirstIncludeLine) {
@@ -149,7 +136,7 @@ TEST(LogrotateIncludeLine, TakesTheRestOfTheFirstIncludeLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     std::string directory = "stale";
-    EXPECT_EQ(TLogRotate::FindIncludeDirectory(c.input, &directory), c.found);
+    EXPECT_EQ(FindLogrotateInclude(c.input, &directory), c.found);
     EXPECT_EQ(directory, c.directory);
   }
 }
@@ -180,7 +167,7 @@ TEST(LogrotateHeaderNames, MatchesWholeWordsAndGlobPatterns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header + " / " + c.path);
-    EXPECT_EQ(TLogRotate::HeaderNames(c.header, c.path), c.names);
+    EXPECT_EQ(LogrotateHeaderNames(c.header, c.path), c.names);
   }
 }
 
@@ -279,18 +266,17 @@ TEST(LogrotateBlockSearch, FindsWhatTheExpressionFinds) {
 }
 
 TEST(LogrotateIncludeLine, FindsWhatTheExpressionFinds) {
-  static const boost::regex pattern(kIncludePattern);
   TTextGenerator generator(7);
   std::size_t found = 0;
   for (int i = 0; i < 20000; ++i) {
     const std::string text = generator.Next();
-    boost::smatch match;
-    const bool expected = boost::regex_search(text, match, pattern);
+    std::string expectedDirectory;
+    const bool expected = regexoracle::IncludeMatch(text, &expectedDirectory);
     std::string directory;
-    ASSERT_EQ(TLogRotate::FindIncludeDirectory(text, &directory), expected)
+    ASSERT_EQ(FindLogrotateInclude(text, &directory), expected)
         << "text: \"" << text << "\"";
     if (expected) {
-      ASSERT_EQ(directory, match.str(1)) << "text: \"" << text << "\"";
+      ASSERT_EQ(directory, expectedDirectory) << "text: \"" << text << "\"";
       ++found;
     }
   }

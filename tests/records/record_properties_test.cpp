@@ -8,7 +8,9 @@
 
 #include "hostkit.h"
 #include "suitehelpers.h"
-#include "syslogparse.h"
+#include "readers/lines/syslogline.h"
+#include "readers/lines/syslogstamp.h"
+#include "readers/textscan.h"
 #include "teventlog.h"
 
 namespace {
@@ -152,7 +154,7 @@ TEST(RecordPropertiesTest, SourceSplitAgreesWithFirstTokenSplitter) {
   for (std::string& field : fields) {
     SCOPED_TRACE("'" + field + "'");
     const std::vector<std::string> tokens = collector.MultiStringFirstTok(field, " ");
-    const sFirstToken split = SplitFirstBlankToken(field);
+    const textscan::sFirstToken split = textscan::SplitFirstToken(field, " ");
     std::vector<std::string> mine;
     if (!split.token.empty()) mine.emplace_back(split.token);
     if (!split.rest.empty()) mine.emplace_back(split.rest);

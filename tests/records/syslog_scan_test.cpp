@@ -2,23 +2,19 @@
 // helpers of record parsing (month table, 32-bit conversion, first-token split, year choice).
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "syslogparse.h"
+#include "readers/lines/syslogline.h"
+#include "readers/lines/syslogstamp.h"
+#include "readers/textscan.h"
+#include "regexoracles.h"
 
 namespace {
 
-const boost::regex& LineRegex() {
-  static const boost::regex re(kSyslogLinePattern, boost::regex::perl);
-  return re;
-}
-const boost::regex& StampRegex() {
-  static const boost::regex re(kSyslogStampPattern, boost::regex::perl);
-  return re;
-}
+const boost::regex& LineRegex() { return regexoracle::Compiled(kSyslogLinePattern); }
+const boost::regex& StampRegex() { return regexoracle::Compiled(kSyslogStampPattern); }
 
 std::string Printable(const std::string& text) {
   std::string out;
@@ -337,7 +333,7 @@ TEST(SyslogScanTest, DecimalConversionFailsOnlyBeyond32Bits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.digits);
     uint32_t value = 12345;
-    EXPECT_EQ(ConvertDecimal32(c.digits, &value), c.ok);
+    EXPECT_EQ(textscan::ToUint32(c.digits, &value), c.ok);
     if (c.ok) {
       EXPECT_EQ(value, c.value);
     }
@@ -355,7 +351,7 @@ TEST(SyslogScanTest, FirstBlankTokenSplit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("'" + c.text + "'");
-    const sFirstToken split = SplitFirstBlankToken(c.text);
+    const textscan::sFirstToken split = textscan::SplitFirstToken(c.text, " ");
     EXPECT_EQ(split.token, c.token);
     EXPECT_EQ(split.rest, c.rest);
   }
