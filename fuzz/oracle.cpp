@@ -1,34 +1,17 @@
 #include "oracle.h"
 
 #include <nlohmann/json.hpp>
-
-#include "regexoracles.h"
 #include <stdexcept>
 #include <string>
 
 namespace hvxfuzz {
 
-namespace {
-
-TSpan Span(const std::string& text, const boost::ssub_match& group) {
-  return {static_cast<std::size_t>(group.first - text.cbegin()),
-          static_cast<std::size_t>(group.second - text.cbegin())};
-}
-
-}  // namespace
-
 std::optional<std::vector<TBlockMatch>> BoostBlocks(const std::string& text) {
-  std::vector<TBlockMatch> blocks;
   try {
-    for (const regexoracle::sBlockMatch& match : regexoracle::BlockMatches(text)) {
-      blocks.push_back({{match.whole.begin, match.whole.end},
-                        {match.header.begin, match.header.end},
-                        {match.body.begin, match.body.end}});
-    }
+    return regexoracle::BlockMatches(text);
   } catch (const std::runtime_error&) {
     return std::nullopt;
   }
-  return blocks;
 }
 
 std::optional<std::string> ScannerDiffers(const char* pattern, const std::string& text,
@@ -49,7 +32,7 @@ std::optional<std::string> ScannerDiffers(const char* pattern, const std::string
     return std::to_string(groups.size()) + " groups, Boost has " + std::to_string(match.size() - 1);
   std::size_t g = 1;
   for (const std::string_view group : groups) {
-    const TSpan expected = Span(text, match[g]);
+    const TSpan expected = regexoracle::GroupSpan(text, match[g]);
     // Compared as pointers, so that a view elsewhere, even an empty one, never passes.
     if (group.data() != text.data() + expected.begin ||
         group.size() != expected.end - expected.begin)

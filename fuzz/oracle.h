@@ -11,20 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "regexoracles.h"
+
 namespace hvxfuzz {
 
-// A matched group as offsets into the text.
-struct TSpan {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-};
+using TSpan = regexoracle::sSpan;
 
 // Every block that the logrotate block expression finds, searched from the start and then on
 // from each match's end (the character before taken into account): whole match, header, body.
 // Empty when Boost gives up on the text's complexity.
-struct TBlockMatch {
-  TSpan whole, header, body;
-};
+using TBlockMatch = regexoracle::sBlockMatch;
 std::optional<std::vector<TBlockMatch>> BoostBlocks(const std::string& text);
 
 // A hand-written scanner against Boost's full match of `pattern`, the expression that the

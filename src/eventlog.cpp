@@ -96,7 +96,8 @@ void TEventLogCallbacks::GetData(std::shared_ptr<ICIMNamespace> /*nameSpace*/,
 }
 
 // One class's failure must not stop the others: whatever leaves the collection is caught and
-// reported without its own text.
+// reported without its own text. The Debug texts are fixed, the operation's spelling in them
+// included.
 void TEventLogCallbacks::RetrieveDataForClass(TLog* collector) {
   bool created = false;
   try {

@@ -48,7 +48,8 @@ std::shared_ptr<ICIMInstance> TLog::GenerateCIMInstance(PropertyMap properties,
 
 std::shared_ptr<ICIMInstance> TLog::GenerateInstance(const std::string& className,
                                                      TPropertySetter setProperties, void* context) {
-  // The message is built only when it can be written: this runs once per instance.
+  // The message is built only when it can be written: this runs once per instance. Its text
+  // is fixed, the name of the operation included.
   if (GetInfoHandle() != nullptr) {
     WriteVerbose("TLog::generateCIMInstance - Generating CIM instance for class " + className +
                  ".");

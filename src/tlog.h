@@ -40,7 +40,7 @@ class TLog {
   // The same, for properties that `setProperties(instance)` sets on the new instance itself,
   // each with a fresh empty options map and in ascending order of their names: the host sees
   // the calls that GenerateCIMInstance makes for the map of those properties, and no map is
-  // built. This runs once per record, by the million.
+  // built.
   template <class SetProperties>
   std::shared_ptr<NQORHVX20::ICIMInstance> GenerateCIMInstanceWith(SetProperties&& setProperties,
                                                                    const std::string& className) {

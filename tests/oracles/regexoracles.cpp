@@ -4,14 +4,10 @@
 
 namespace regexoracle {
 
-namespace {
-
-sSpan Span(const std::string& text, const boost::ssub_match& group) {
+sSpan GroupSpan(const std::string& text, const boost::ssub_match& group) {
   return {static_cast<std::size_t>(group.first - text.cbegin()),
           static_cast<std::size_t>(group.second - text.cbegin())};
 }
-
-}  // namespace
 
 const boost::regex& Compiled(const char* pattern) {
   static std::map<const char*, boost::regex> cache;
@@ -27,7 +23,7 @@ std::vector<sBlockMatch> BlockMatches(const std::string& text) {
   boost::smatch match;
   auto from = text.cbegin();
   while (boost::regex_search(from, text.cend(), match, Compiled(kLogrotateBlockPattern), flags)) {
-    blocks.push_back({Span(text, match[0]), Span(text, match[1]), Span(text, match[2])});
+    blocks.push_back({GroupSpan(text, match[0]), GroupSpan(text, match[1]), GroupSpan(text, match[2])});
     from = match[0].second;
     flags = boost::match_default | boost::match_prev_avail | boost::match_not_bob;
   }

@@ -28,6 +28,9 @@ struct sSpan {
   bool operator==(const sSpan& other) const { return begin == other.begin && end == other.end; }
 };
 
+// Where a group of a match stands in the text it was matched against.
+sSpan GroupSpan(const std::string& text, const boost::ssub_match& group);
+
 struct sBlockMatch {
   sSpan whole, header, body;
 };
