@@ -17,6 +17,7 @@
 
 #include "host/hvxexception.h"
 #include "host/osaccess.h"
+#include "hostcontrol.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   if (files.empty()) return Usage();
 
   try {
-    if (!root.empty()) NQORHVX20::TOSSpecific::SetRoot(root);
+    if (!root.empty()) NQORHVX20::SetFileRoot(root);
     std::uint64_t bytes = 0;
     unsigned checksum = 0;
     for (const std::string& file : files) {

@@ -19,14 +19,16 @@
 #include <string>
 
 #include "hostcontrol.h"
+#include "schema/eventlogschema.h"
 #include "teventlog.h"
 
 namespace {
 
-using eventlog_class::kAssociation;
-using eventlog_class::kMessageLog;
-using eventlog_class::kRecord;
-using NQORHVX20::CreateEventLogNamespace;
+using eventlog_schema::kAssociationClass;
+using eventlog_schema::kMessageLogClass;
+using eventlog_schema::kRecordClass;
+using NQORHVX20::CreateDataNamespace;
+using NQORHVX20::LoadSchemaFile;
 using NQORHVX20::TMemoryNamespace;
 
 const int kRecords = 100000;
@@ -69,11 +71,18 @@ class TTree {
   std::string m_root;
 };
 
-// The host as hvxhost sets it up for one run: a fresh data namespace, files below the tree.
+// The plug-in's schema file, read once for all iterations.
+const NQORHVX20::TSchema& Schema() {
+  static const NQORHVX20::TSchema schema = LoadSchemaFile(HVX_SCHEMA_FILE);
+  return schema;
+}
+
+// The host as hvxhost sets it up for one run: a fresh data namespace from the plug-in's schema,
+// files below the tree.
 struct THost {
-  THost() : nameSpace(CreateEventLogNamespace()) {
+  THost() : nameSpace(CreateDataNamespace(Schema())) {
     static const TTree tree;
-    NQORHVX20::TOSSpecific::SetRoot(tree.Root());
+    NQORHVX20::SetFileRoot(tree.Root());
     ::setenv("HVX_EVENTLOG_MAX", std::to_string(kRecords).c_str(), 1);
   }
   std::shared_ptr<NQORHVX20::ICIMClass> Class(const char* name) const {
@@ -137,8 +146,8 @@ void BM_RecordCollection(benchmark::State& state) {
   for (auto _ : state) {
     TIteration run(state);
     const std::size_t before = HeapInUse();
-    run.Time([&] { TEventLog(run.Host().Class(kRecord)).GetCIMInstances(); });
-    records = run.Host().nameSpace->GetCommitted(kRecord).size();
+    run.Time([&] { TEventLog(run.Host().Class(kRecordClass)).GetCIMInstances(); });
+    records = run.Host().nameSpace->GetCommitted(kRecordClass).size();
     bytes = HeapInUse() - before;
   }
   Finish(state, bytes, records);
@@ -150,7 +159,7 @@ void BM_RecordList(benchmark::State& state) {
   THost host;
   std::size_t bytes = 0, records = 0;
   for (auto _ : state) {
-    TEventLog collector(host.Class(kRecord));
+    TEventLog collector(host.Class(kRecordClass));
     const std::size_t before = HeapInUse();
     TRecordList list = collector.GetLogInfo();
     bytes = HeapInUse() - before;
@@ -169,13 +178,13 @@ void BM_RecordInstances(benchmark::State& state) {
   std::size_t bytes = 0, records = 0;
   for (auto _ : state) {
     TIteration run(state);
-    TEventLog collector(run.Host().Class(kRecord));
+    TEventLog collector(run.Host().Class(kRecordClass));
     const std::size_t before = HeapInUse();
     TRecordList list = collector.GetLogInfo();
     records = list.size();
     run.Time([&] {
       for (PropertyMap& properties : list)
-        collector.GenerateCIMInstance(std::move(properties), kRecord);
+        collector.GenerateCIMInstance(std::move(properties), kRecordClass);
     });
     list = TRecordList();
     bytes = HeapInUse() - before;
@@ -189,11 +198,11 @@ void BM_Associations(benchmark::State& state) {
   std::size_t bytes = 0, records = 0;
   for (auto _ : state) {
     TIteration run(state);
-    TEventLog(run.Host().Class(kMessageLog)).GetCIMInstances();
-    TEventLog(run.Host().Class(kRecord)).GetCIMInstances();
-    records = run.Host().nameSpace->GetCommitted(kRecord).size();
+    TEventLog(run.Host().Class(kMessageLogClass)).GetCIMInstances();
+    TEventLog(run.Host().Class(kRecordClass)).GetCIMInstances();
+    records = run.Host().nameSpace->GetCommitted(kRecordClass).size();
     const std::size_t before = HeapInUse();
-    run.Time([&] { TEventLog(run.Host().Class(kAssociation)).GetCIMInstances(); });
+    run.Time([&] { TEventLog(run.Host().Class(kAssociationClass)).GetCIMInstances(); });
     bytes = HeapInUse() - before;
   }
   Finish(state, bytes, records);

@@ -1,13 +1,15 @@
 # Installation, the exported CMake package and the Debian package.
 #
-# Layout below the prefix: bin/hvxhost, lib/ (the plug-in and the host libraries),
-# include/host/ (the interface headers) and lib/cmake/HvxHost/ (the package configuration).
-# The directories are fixed rather than taken from GNUInstallDirs: hvxhost finds its libraries
-# through the RPATH $ORIGIN/../lib and its default plug-in at ../lib/libeventlog.pi.so, so lib/
-# must sit beside bin/ whatever the platform's multiarch library directory is.
+# Layout below the prefix: bin/hvxhost, lib/ (the plug-in, its schema file and the host
+# libraries), include/host/ (the interface headers) and lib/cmake/HvxHost/ (the package
+# configuration). The directories are fixed rather than taken from GNUInstallDirs: hvxhost finds
+# its libraries through the RPATH $ORIGIN/../lib, and its default plug-in and schema file at
+# ../lib/libeventlog.pi.so and ../lib/eventlog.schema.json, so lib/ must sit beside bin/ whatever
+# the platform's multiarch library directory is.
 #
-# Components: "runtime" (what runs: hvxhost, the plug-in, the host libraries) and "development"
-# (headers and package configuration). The Debian package carries both.
+# Components: "runtime" (what runs: hvxhost, the plug-in and its schema file, the host
+# libraries) and "development" (headers and package configuration). The Debian package carries
+# both.
 
 include(CMakePackageConfigHelpers)
 
@@ -25,6 +27,9 @@ install(TARGETS hvxhost
   RUNTIME DESTINATION ${HVX_INSTALL_BINDIR} COMPONENT runtime)
 install(TARGETS eventlog
   LIBRARY DESTINATION ${HVX_INSTALL_LIBDIR} COMPONENT runtime)
+# Beside the plug-in: a host builds its repository from it.
+install(FILES ${HVX_SCHEMA_FILE}
+  DESTINATION ${HVX_INSTALL_LIBDIR} COMPONENT runtime)
 install(TARGETS hvxcore pluginmgr EXPORT HvxHostTargets
   LIBRARY DESTINATION ${HVX_INSTALL_LIBDIR} COMPONENT runtime)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/host

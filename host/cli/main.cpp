@@ -23,7 +23,7 @@ using namespace NQORHVX20;
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitPlugin = 1;
+constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 // Output is handed to the system in chunks of about this size: a million instances print
@@ -35,26 +35,25 @@ constexpr std::size_t kOutputChunk = std::size_t{1} << 20;
 // volatile, so that the never-read store is not optimised away.
 std::shared_ptr<TMemoryNamespace>* volatile gRepositoryAtExit = nullptr;
 
-const std::vector<std::string> kDefaultClasses = {
-    "QORXA_LinuxMessageLog", "QORXA_LinuxEventLogRecord", "QORXA_RecordInEventLog"};
-
 constexpr const char* kUsage = R"(
 Usage:
-  hvxhost [--root DIR] [--plugin FILE] [--format mof|json] [--log-level LEVEL] [CLASS ...]
+  hvxhost [--root DIR] [--plugin FILE] [--schema FILE] [--format mof|json]
+          [--log-level LEVEL] [CLASS ...]
   hvxhost --info [--plugin FILE]
 )";
 
 constexpr const char* kFooter =
-    "Without CLASS the request names QORXA_LinuxMessageLog, QORXA_LinuxEventLogRecord and\n"
-    "QORXA_RecordInEventLog, in this order. Instances go to standard output in commit order, log\n"
-    "messages to standard error as \"LEVEL: message\".\n"
+    "The repository holds the classes of the schema file, with their keys. Without CLASS the\n"
+    "request names the schema's classes in the order the file lists them. Instances go to\n"
+    "standard output in commit order, log messages to standard error as \"LEVEL: message\".\n"
     "\n"
     "Environment:\n"
     "  HVX_EVENTLOG_MAX        record cap per log file, the newest records win (default 1024)\n"
     "\n"
     "Exit status:\n"
     "  0  the request ran (whatever it produced)\n"
-    "  1  the plug-in cannot be loaded, did not register, or failed outside its collectors\n"
+    "  1  the schema cannot be read or is invalid, the plug-in cannot be loaded, did not\n"
+    "     register, or failed outside its collectors\n"
     "  2  usage error\n"
     "\n"
     "Examples:\n"
@@ -107,21 +106,28 @@ void PrintError(const std::string& message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// ../lib/libeventlog.pi.so beside the executable, found through /proc/self/exe so that it
-// does not depend on the current directory or on how the program was started.
-std::string DefaultPluginPath() {
+// The file `name` in ../lib beside the executable, found through /proc/self/exe so that it
+// does not depend on the current directory or on how the program was started; the name alone
+// (a file in the current directory) when the executable cannot be found.
+std::string BesideExecutable(const std::string& name) {
   std::vector<char> buffer(4096);
   for (;;) {
     ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return "libeventlog.pi.so";
+    if (length < 0) return name;
     if (static_cast<std::size_t>(length) < buffer.size()) {
       std::string exe(buffer.data(), static_cast<std::size_t>(length));
-      std::string dir = exe.substr(0, exe.rfind('/') + 1);
-      return dir + "../lib/libeventlog.pi.so";
+      std::string path = exe.substr(0, exe.rfind('/') + 1);
+      path += "../lib/";
+      path += name;
+      return path;
     }
     buffer.resize(buffer.size() * 2);
   }
 }
+
+// The default plug-in and the schema file it ships, which lies beside it.
+std::string DefaultPluginPath() { return BesideExecutable("libeventlog.pi.so"); }
+std::string DefaultSchemaPath() { return BesideExecutable("eventlog.schema.json"); }
 
 // The class object for a name that the data namespace does not hold: it answers its name and
 // nothing else, so that the plug-in sees an unserved name as the host would pass it.
@@ -145,6 +151,7 @@ class TUnservedClass : public ICIMClass {
 struct TOptions {
   std::string root;
   std::string plugin;
+  std::string schema;
   std::string format = "mof";
   std::string logLevel = "warning";
   bool info = false;
@@ -168,6 +175,12 @@ int ParseCommandLine(int argc, char** argv, TOptions& options) {
   app.add_option("--plugin", options.plugin,
                  "the plug-in (default ../lib/libeventlog.pi.so beside hvxhost)")
       ->option_text("FILE");
+  CLI::Option* schema =
+      app.add_option(
+             "--schema", options.schema,
+             "the classes and their keys (default ../lib/eventlog.schema.json beside hvxhost)")
+          ->option_text("FILE")
+          ->check(CLI::ExistingFile);
   CLI::Option* format =
       app.add_option("--format", options.format, "mof (default) or json (JSON Lines)")
           ->option_text("FORMAT")
@@ -180,7 +193,7 @@ int ParseCommandLine(int argc, char** argv, TOptions& options) {
       app.add_flag("--info", options.info, "print the plug-in's name, versions and type");
   CLI::Option* classes =
       app.add_option("CLASS", options.classes, "classes to request, in order")->option_text("...");
-  info->excludes(root)->excludes(format)->excludes(classes);
+  info->excludes(root)->excludes(schema)->excludes(format)->excludes(classes);
 
   try {
     app.parse(argc, argv);
@@ -231,20 +244,32 @@ int Run(const TOptions& options) {
     std::fwrite(line.data(), 1, line.size(), stderr);
   });
 
-  std::shared_ptr<TMemoryNamespace> data = CreateEventLogNamespace();
-  auto manager = std::make_shared<TPluginManagerNamespace>();
-  TRootObject::SetPluginManager(manager);
-  if (!options.root.empty()) TOSSpecific::SetRoot(options.root);
+  // The schema is read before the plug-in is loaded: a request it cannot serve never starts.
+  // An identity query needs no repository.
+  TSchema schema;
+  if (!options.info) {
+    const std::string schemaPath = options.schema.empty() ? DefaultSchemaPath() : options.schema;
+    try {
+      schema = LoadSchemaFile(schemaPath);
+    } catch (const THVXException& error) {
+      PrintError(error.GetMessage());
+      return kExitFailure;
+    }
+  }
+  std::shared_ptr<TMemoryNamespace> data = CreateDataNamespace(schema);
+  auto manager = std::make_shared<THostPluginManager>();
+  SetPluginManager(manager);
+  if (!options.root.empty()) SetFileRoot(options.root);
 
   const std::string pluginPath = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
   TPluginLibrary library;
   if (!library.Open(pluginPath)) {
     PrintError("cannot load plug-in " + pluginPath + ": " + library.Error());
-    return kExitPlugin;
+    return kExitFailure;
   }
   if (manager->GetPlugins().empty()) {
     PrintError("plug-in " + pluginPath + " did not register");
-    return kExitPlugin;
+    return kExitFailure;
   }
   IPluginCallbacks* plugin = manager->GetPlugins().front();
 
@@ -261,7 +286,7 @@ int Run(const TOptions& options) {
     } catch (...) {
       PrintError(std::string("the plug-in failed in ") + stage + " with an unknown exception");
     }
-    status = kExitPlugin;
+    status = kExitFailure;
     return false;
   };
 
@@ -281,8 +306,10 @@ int Run(const TOptions& options) {
         sink->SetInfoHandle(manager->GetProvider());
       }
     }
-    const std::vector<std::string>& names =
-        options.classes.empty() ? kDefaultClasses : options.classes;
+    std::vector<std::string> names = options.classes;
+    if (names.empty()) {
+      for (const TSchemaClass& cls : schema.classes) names.push_back(cls.name);
+    }
     std::vector<std::shared_ptr<ICIMClass>> classes;
     classes.reserve(names.size());
     for (const std::string& name : names) {
@@ -299,7 +326,7 @@ int Run(const TOptions& options) {
     }
   } else {
     PrintError("plug-in " + pluginPath + " answers no data requests");
-    status = kExitPlugin;
+    status = kExitFailure;
   }
   call("PrepareForUnload", [&] { plugin->PrepareForUnload(); });
   manager->ClearPlugins();
@@ -314,7 +341,7 @@ int Run(const TOptions& options) {
   output.Flush();
   if (!output.Ok()) {
     PrintError(std::string("cannot write the output: ") + std::strerror(output.Error()));
-    status = kExitPlugin;
+    status = kExitFailure;
   }
   gRepositoryAtExit = new std::shared_ptr<TMemoryNamespace>(std::move(data));
   return status;

@@ -1,5 +1,7 @@
-// Host-side controls of libhvxcore that plug-ins never see: the in-memory repository, the
-// logger's sink, the assertion count and the host-call observer used by the test kit.
+// Host-side controls that plug-ins never see: the schema reader and the in-memory repository,
+// the file-access root, the root object's plug-in manager, the logger's sink, the assertion
+// count and the host-call observer used by the test kit. All of it is libhvxcore's but for
+// THostPluginManager, which libplugin.nsp.so defines.
 #pragma once
 
 #include <cstddef>
@@ -43,11 +45,40 @@ class HVX_API TMemoryNamespace : public ICIMNamespace {
   std::shared_ptr<TImpl> m_impl;
 };
 
-// The data namespace "root/cimv2" with the three event-log classes and their keys:
-// QORXA_LinuxMessageLog: CreationClassName, Name;
-// QORXA_LinuxEventLogRecord: CreationClassName, LogCreationClassName, LogName, RecordID;
-// QORXA_RecordInEventLog: LogRecord, MessageLog.
-HVX_API std::shared_ptr<TMemoryNamespace> CreateEventLogNamespace();
+// ---- Schema ------------------------------------------------------------------------------
+
+// The classes that a plug-in serves, as its schema file lists them:
+//   {"classes":[{"name":"C","keys":["K",...],"references":[{"property":"P","class":"D"},...]},
+//               ...]}
+// "references" is optional (an association has it); members the host does not know are
+// ignored.
+struct TSchemaReference {
+  std::string property;     // the association's property that holds the reference
+  std::string targetClass;  // the class of the instance it points to; one of the schema's
+};
+struct TSchemaClass {
+  std::string name;
+  std::vector<std::string> keys;  // key property names, in file order
+  std::vector<TSchemaReference> references;
+};
+struct TSchema {
+  std::vector<TSchemaClass> classes;  // in file order; names are unique
+};
+
+// Reads a schema from its JSON text. Throws THVXException, its message starting with
+// `origin` (a file name, or a description of the text), on invalid JSON and on any departure
+// from the shape above: no "classes" array, a class that is not an object or has no non-empty
+// string "name", "keys" that are not an array of non-empty strings, a malformed reference or
+// one naming a class the schema does not list, two classes of one name.
+HVX_API TSchema ParseSchema(const std::string& text, const std::string& origin = "schema");
+// Reads the schema file at `path` (not below the file-access root: the file belongs to the
+// host's installation). Throws THVXException naming the file when it cannot be read or is
+// invalid.
+HVX_API TSchema LoadSchemaFile(const std::string& path);
+
+// The data namespace "root/cimv2" with the schema's classes and their keys. Makes no observed
+// host call.
+HVX_API std::shared_ptr<TMemoryNamespace> CreateDataNamespace(const TSchema& schema);
 
 // One property of an instance made by TMemoryNamespace: its name, which the instance's class
 // keeps once for all its instances, and its value.
@@ -74,6 +105,34 @@ class TInstanceProperties {
 };
 HVX_API TInstanceProperties GetInstanceProperties(const ICIMInstance& instance);
 HVX_API const std::string& GetInstanceClassName(const ICIMInstance& instance);
+
+// ---- File access -------------------------------------------------------------------------
+
+// The directory below which TOSSpecific resolves every path (default "/"). An empty root is
+// "/"; a relative one is fixed against the current directory when it is set; trailing slashes
+// are dropped. Throws THVXException when the current directory cannot be found.
+HVX_API void SetFileRoot(std::string root);
+HVX_API const std::string& GetFileRoot();
+
+// ---- Root object and plug-in manager ------------------------------------------------------
+
+// Installs the namespace that TRootObject::GetPluginManager returns (empty: none).
+HVX_API void SetPluginManager(std::shared_ptr<ICIMNamespace> manager);
+
+// The plug-in manager as the host creates it: what the plug-ins see is the
+// TPluginManagerNamespace it derives from; the registrations and the info handle are read
+// here.
+class HVX_API THostPluginManager : public TPluginManagerNamespace {
+ public:
+  THostPluginManager();
+  ~THostPluginManager() override;
+
+  // Every registration since construction or ClearPlugins, in order.
+  const std::vector<IPluginCallbacks*>& GetPlugins() const { return m_plugins; }
+  void ClearPlugins() { m_plugins.clear(); }
+  // The info handle for plug-ins; lives as long as the manager.
+  TPluginManagerProvider* GetProvider() const { return m_provider.get(); }
+};
 
 // ---- Logger -------------------------------------------------------------------------------
 

@@ -450,15 +450,6 @@ const std::deque<std::shared_ptr<ICIMInstance>>& TMemoryNamespace::GetAllCommitt
   return m_impl->committed;
 }
 
-std::shared_ptr<TMemoryNamespace> CreateEventLogNamespace() {
-  auto nameSpace = std::make_shared<TMemoryNamespace>("root/cimv2");
-  nameSpace->AddClass("QORXA_LinuxMessageLog", {"CreationClassName", "Name"});
-  nameSpace->AddClass("QORXA_LinuxEventLogRecord",
-                      {"CreationClassName", "LogCreationClassName", "LogName", "RecordID"});
-  nameSpace->AddClass("QORXA_RecordInEventLog", {"LogRecord", "MessageLog"});
-  return nameSpace;
-}
-
 TInstanceProperties GetInstanceProperties(const ICIMInstance& instance) {
   const TPropertyList& properties = AsMemoryInstance(instance).Properties();
   return TInstanceProperties(properties.data(), properties.size());

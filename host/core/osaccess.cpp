@@ -302,7 +302,7 @@ void Reap(pid_t pid) {
 
 }  // namespace
 
-void TOSSpecific::SetRoot(std::string root) {
+void SetFileRoot(std::string root) {
   if (root.empty()) root = "/";
   if (root.front() != '/') {
     // A relative root is fixed against the current directory now, so that a later change of
@@ -323,7 +323,7 @@ void TOSSpecific::SetRoot(std::string root) {
   RootStorage() = std::move(root);
 }
 
-const std::string& TOSSpecific::GetRoot() { return RootStorage(); }
+const std::string& GetFileRoot() { return RootStorage(); }
 
 bool TOSSpecific::FileExists(std::string path) {
   NotifyHostCall("TOSSpecific::FileExists", path);

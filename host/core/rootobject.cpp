@@ -58,7 +58,7 @@ std::shared_ptr<ICIMNamespace> TRootObject::GetPluginManager() {
   return PluginManager();
 }
 
-void TRootObject::SetPluginManager(std::shared_ptr<ICIMNamespace> manager) {
+void SetPluginManager(std::shared_ptr<ICIMNamespace> manager) {
   PluginManager() = std::move(manager);
 }
 

@@ -1,4 +1,5 @@
-// The plug-in manager namespace: where plug-ins register from their load-time initialiser.
+// The plug-in manager namespace, where plug-ins register from their load-time initialiser, and
+// the host's view of it.
 #include <utility>
 
 #include "host/hvxexception.h"
@@ -38,5 +39,9 @@ const std::string& TPluginManagerNamespace::GetName() const {
   NotifyHostCall("ICIMNamespace::GetName", m_name);
   return m_name;
 }
+
+THostPluginManager::THostPluginManager() = default;
+
+THostPluginManager::~THostPluginManager() = default;
 
 }  // namespace NQORHVX20

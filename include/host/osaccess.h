@@ -24,10 +24,6 @@ class HVX_API TOSSpecific {
   // paths among the arguments are resolved below the root. Returns the whole standard output;
   // the child is always reaped. Throws THVXException when the command cannot be started.
   static std::string SpawnProcess(std::string command, std::vector<std::string> arguments);
-
-  // Host side: the root directory below which paths are resolved.
-  static void SetRoot(std::string root);
-  static const std::string& GetRoot();
 };
 
 }  // namespace NQORHVX20

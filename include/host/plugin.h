@@ -53,19 +53,17 @@ class HVX_API TPluginManagerNamespace : public ICIMNamespace {
   // The host keeps the pointer and later calls the plug-in's operations.
   void RegisterPlugin(IPluginCallbacks* plugin);
 
-  // Host side.
-  const std::vector<IPluginCallbacks*>& GetPlugins() const { return m_plugins; }
-  void ClearPlugins() { m_plugins.clear(); }
-  // The info handle that the host hands to plug-ins.
-  TPluginManagerProvider* GetProvider() const { return m_provider.get(); }
-
   // ICIMNamespace: the manager holds no CIM classes; GetClass throws THVXException.
   std::shared_ptr<ICIMClass> GetClass(const std::string& name, const PropertyMap& options) override;
   const std::string& GetName() const override;
 
- private:
+ protected:
+  // Read by the host's own manager, which derives from this class.
   std::vector<IPluginCallbacks*> m_plugins;
+  // The info handle that the host hands to plug-ins.
   std::unique_ptr<TPluginManagerProvider> m_provider;
+
+ private:
   std::string m_name;
 };
 

@@ -16,9 +16,6 @@ class HVX_API TRootObject {
   // The plug-in manager namespace (a TPluginManagerNamespace in a running host), or an empty
   // handle when the host has set none.
   static std::shared_ptr<ICIMNamespace> GetPluginManager();
-
-  // Host side: installs the plug-in manager that GetPluginManager returns.
-  static void SetPluginManager(std::shared_ptr<ICIMNamespace> manager);
 };
 
 }  // namespace NQORHVX20

@@ -1,9 +1,10 @@
-// hvxhost as a program: usage errors, plug-in loading, the call sequence it drives, the log
-// filter and the output on standard output. Most cases run the stand-in plug-in, which
-// reports every call it receives; --info also runs the real one.
+// hvxhost as a program: usage errors, the schema file, plug-in loading, the call sequence it
+// drives, the log filter and the output on standard output. Most cases run the stand-in plug-in,
+// which reports every call it receives; --info also runs the real one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -25,6 +26,15 @@ hvxkit::TRunResult RunFake(Args arguments, std::map<std::string, std::string> en
   return hvxkit::RunHost(arguments, env);
 }
 
+// The line in which the stand-in plug-in names the classes it was asked for; "" when it was
+// never asked.
+std::string RequestLine(const std::string& err) {
+  for (const std::string& line : hvxkit::SplitLines(err)) {
+    if (line.rfind("error: fake: namespace ", 0) == 0) return line;
+  }
+  return "";
+}
+
 TEST(HvxhostUsage, ErrorsGiveOneLineAndStatusTwo) {
   const std::vector<Args> cases = {
       {"--format", "xml"},
@@ -36,6 +46,10 @@ TEST(HvxhostUsage, ErrorsGiveOneLineAndStatusTwo) {
       {"--info", "QORXA_LinuxMessageLog"},
       {"--info", "--format", "json"},
       {"--info", "--root", "/"},
+      {"--schema"},
+      {"--schema", "/no/such/schema.json"},
+      {"--schema", "/"},
+      {"--info", "--schema", hvxkit::SchemaPath()},
   };
   for (const Args& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -53,8 +67,8 @@ TEST(HvxhostUsage, HelpNamesEveryOptionTheEnvironmentAndTheExitStatuses) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
   const std::vector<std::string> lines = hvxkit::SplitLines(result.out);
-  for (const std::string option : {"--root DIR", "--plugin FILE", "--format FORMAT",
-                                   "--log-level LEVEL", "--info", "-h,--help"}) {
+  for (const std::string option : {"--root DIR", "--plugin FILE", "--schema FILE",
+                                   "--format FORMAT", "--log-level LEVEL", "--info", "-h,--help"}) {
     SCOPED_TRACE(option);
     EXPECT_EQ(std::count_if(
                   lines.begin(), lines.end(),
@@ -65,6 +79,89 @@ TEST(HvxhostUsage, HelpNamesEveryOptionTheEnvironmentAndTheExitStatuses) {
        {"HVX_EVENTLOG_MAX", "default 1024", "Exit status", "  0  ", "  1  ", "  2  ", "Examples"}) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
+}
+
+TEST(HvxhostSchema, TheSchemaGivesTheDefaultRequestAndTheKeysOfThePaths) {
+  hvxkit::TTempTree tree;
+  tree.Write("schema.json", R"({"classes":[
+      {"name":"QORXA_LinuxEventLogRecord","keys":["RecordID"]},
+      {"name":"Other","keys":[]},
+      {"name":"QORXA_LinuxMessageLog","keys":["CreationClassName"]}]})");
+  const hvxkit::TRunResult result =
+      RunFake({"--schema", tree.Abs("schema.json"), "--format", "json", "--log-level", "error"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(RequestLine(result.err),
+            "error: fake: namespace root/cimv2, classes QORXA_LinuxEventLogRecord Other "
+            "QORXA_LinuxMessageLog");
+  std::vector<std::string> paths;
+  for (const std::string& line : hvxkit::SplitLines(result.out)) {
+    paths.push_back(nlohmann::json::parse(line).at("path"));
+  }
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{
+                R"(root/cimv2:QORXA_LinuxEventLogRecord.RecordID="1")",
+                R"(root/cimv2:QORXA_LinuxEventLogRecord.RecordID="2")",
+                R"(root/cimv2:QORXA_LinuxMessageLog.CreationClassName="QORXA_LinuxMessageLog")",
+            }));
+}
+
+TEST(HvxhostSchema, AnInvalidSchemaEndsTheRunWithStatusOneBeforeThePluginRuns) {
+  hvxkit::TTempTree tree;
+  struct TCase {
+    const char* input;
+    const char* content;
+    const char* fault;
+  };
+  const TCase cases[] = {
+      {"not JSON", "classes: QORXA_LinuxMessageLog\n", ": invalid JSON: "},
+      {"an empty file", "", ": invalid JSON: "},
+      {"no classes array", R"({"classes":null})", R"(: no "classes" array)"},
+      {"a reference to an unlisted class",
+       R"({"classes":[{"name":"A","keys":["P"],"references":[{"property":"P","class":"B"}]}]})",
+       ": classes[0]: reference P names class B, which the schema does not list"},
+  };
+  const std::string schema = tree.Abs("schema.json");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    tree.Write("schema.json", c.content);
+    const hvxkit::TRunResult result = RunFake({"--schema", schema, "--log-level", "debug"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    // At debug a plug-in that ran would have reported its calls.
+    const std::vector<std::string> lines = hvxkit::SplitLines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_EQ(lines[0].rfind("error: schema file " + schema + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.fault), std::string::npos) << lines[0];
+  }
+}
+
+TEST(HvxhostSchema, TheDefaultSchemaLiesInTheLibraryDirectoryBesideHvxhost) {
+  // A copy of hvxhost in a tree of its own, with the host libraries but no schema file yet.
+  hvxkit::TTempTree tree;
+  const std::filesystem::path libraries = std::filesystem::path(hvxkit::SchemaPath()).parent_path();
+  tree.MakeDir("bin");
+  std::filesystem::copy_file(hvxkit::HostBinary(), tree.Abs("bin/hvxhost"));
+  tree.Chmod("bin/hvxhost", 0755);
+  for (const std::string library : {"libhvxcore.so", "libplugin.nsp.so"}) {
+    tree.Symlink((libraries / library).string(), "lib/" + library);
+  }
+  const std::string host = tree.Abs("bin/hvxhost");
+
+  hvxkit::TRunResult result = hvxkit::Run(host, {"--plugin", kFake}, kCleanEnv);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "error: cannot read schema file " +
+                            tree.Abs("bin/../lib/eventlog.schema.json") +
+                            ": No such file or directory\n");
+  EXPECT_EQ(result.out, "");
+  result = hvxkit::Run(host, {"--info", "--plugin", kFake}, kCleanEnv);
+  EXPECT_EQ(result.exitCode, 0) << "--info needs no schema: " << result.err;
+
+  tree.Symlink(hvxkit::SchemaPath(), "lib/eventlog.schema.json");
+  result = hvxkit::Run(host, {"--plugin", kFake, "--log-level", "error"}, kCleanEnv);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(RequestLine(result.err),
+            "error: fake: namespace root/cimv2, classes QORXA_LinuxMessageLog "
+            "QORXA_LinuxEventLogRecord QORXA_RecordInEventLog");
 }
 
 TEST(HvxhostLoading, APluginThatCannotBeLoadedOrDidNotRegisterGivesStatusOne) {

@@ -70,7 +70,7 @@ TEST(PluginManager, IsTheRootObjectsNamespaceAndKeepsRegistrations) {
   EXPECT_FALSE(narrowed->GetName().empty());
   EXPECT_THROW(narrowed->GetClass("QORXA_LinuxMessageLog", kNoOptions), THVXException);
   EXPECT_NE(kit.Provider(), nullptr);
-  EXPECT_EQ(kit.Provider(), narrowed->GetProvider());
+  EXPECT_EQ(kit.Provider(), kit.PluginManager()->GetProvider());
 
   struct TDummy : IPluginCallbacks {
     int GetType() override { return 0; }
@@ -82,11 +82,11 @@ TEST(PluginManager, IsTheRootObjectsNamespaceAndKeepsRegistrations) {
     void DeInit() override {}
   } dummy;
   narrowed->RegisterPlugin(&dummy);
-  ASSERT_EQ(narrowed->GetPlugins().size(), 1u);
-  EXPECT_EQ(narrowed->GetPlugins()[0], &dummy);
+  ASSERT_EQ(kit.PluginManager()->GetPlugins().size(), 1u);
+  EXPECT_EQ(kit.PluginManager()->GetPlugins()[0], &dummy);
   EXPECT_EQ(kit.CountCalls("TPluginManagerNamespace::RegisterPlugin"), 1u);
-  narrowed->ClearPlugins();
-  EXPECT_TRUE(narrowed->GetPlugins().empty());
+  kit.PluginManager()->ClearPlugins();
+  EXPECT_TRUE(kit.PluginManager()->GetPlugins().empty());
 }
 
 TEST(HostCalls, RecordsThePluginsCallsButNotTheKitsOwn) {
@@ -234,7 +234,7 @@ TEST(HostKit, RestoresANeutralHostWhenItEnds) {
   }
   EXPECT_NO_THROW(TCIMDateTime().Set(2024, 1, 1, 0, 0, 0, 0, 0));
   EXPECT_FALSE(TRootObject::GetPluginManager());
-  EXPECT_EQ(TOSSpecific::GetRoot(), "/");
+  EXPECT_EQ(GetFileRoot(), "/");
 }
 
 TEST(HostKit, PropertiesAsText) {

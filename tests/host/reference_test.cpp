@@ -46,7 +46,7 @@ TEST(ReferenceText, PluginFormFromEmptyHandleAndNoKeysIsTheEmptyReference) {
   EXPECT_EQ(empty, TCIMReference());
   EXPECT_EQ(empty.ToString(), "");
 
-  auto nameSpace = CreateEventLogNamespace();
+  auto nameSpace = std::make_shared<TMemoryNamespace>("root/cimv2");
   const TCIMReference withNamespace(nameSpace, PropertyMap());
   EXPECT_NE(withNamespace, TCIMReference());
 }

@@ -3,12 +3,18 @@
 
 #include "host/host.h"
 #include "hostcontrol.h"
+#include "hostkit.h"
 
 namespace {
 
 using namespace NQORHVX20;
 
 const PropertyMap kNoOptions;
+
+// The data namespace as the hosts make it, from the plug-in's schema file.
+std::shared_ptr<TMemoryNamespace> DataNamespace() {
+  return CreateDataNamespace(LoadSchemaFile(hvxkit::SchemaPath()));
+}
 
 std::shared_ptr<ICIMInstance> Make(ICIMClass& cls, const PropertyMap& properties) {
   auto instance = cls.CreateInstance(kNoOptions);
@@ -34,7 +40,7 @@ std::vector<std::shared_ptr<ICIMInstance>> Enumerate(ICIMClass& cls) {
 
 class RepositoryTest : public ::testing::Test {
  protected:
-  std::shared_ptr<TMemoryNamespace> m_namespace = CreateEventLogNamespace();
+  std::shared_ptr<TMemoryNamespace> m_namespace = DataNamespace();
   std::shared_ptr<ICIMClass> m_logs = m_namespace->GetClass("QORXA_LinuxMessageLog", kNoOptions);
   std::shared_ptr<ICIMClass> m_records =
       m_namespace->GetClass("QORXA_LinuxEventLogRecord", kNoOptions);
@@ -157,7 +163,7 @@ TEST_F(RepositoryTest, ReferenceFollowsKeysSetAgain) {
 TEST(RepositoryLifetime, InstancesOutliveTheirNamespace) {
   std::shared_ptr<ICIMInstance> committed, loose;
   {
-    auto nameSpace = CreateEventLogNamespace();
+    auto nameSpace = DataNamespace();
     auto cls = nameSpace->GetClass("QORXA_LinuxMessageLog", kNoOptions);
     committed = Make(*cls, {{"Name", TCIMValue("kept")}});
     committed->Commit(kNoOptions);

@@ -13,6 +13,7 @@ namespace hvxkit {
 using namespace NQORHVX20;
 
 std::string PluginPath() { return HVX_PLUGIN_PATH; }
+std::string SchemaPath() { return HVX_SCHEMA_FILE; }
 std::string HostBinary() { return HVX_HOST_BINARY; }
 std::string SourceDir() { return HVX_SOURCE_DIR; }
 
@@ -40,11 +41,17 @@ struct TRule {
 
 THostKit::TImpl* gActiveKit = nullptr;
 
+// Read once: every kit serves the same classes, and the fault sweep makes thousands of kits.
+const TSchema& KitSchema() {
+  static const TSchema schema = LoadSchemaFile(SchemaPath());
+  return schema;
+}
+
 }  // namespace
 
 struct THostKit::TImpl {
   std::shared_ptr<TMemoryNamespace> nameSpace;
-  std::shared_ptr<TPluginManagerNamespace> manager;
+  std::shared_ptr<THostPluginManager> manager;
   std::vector<TLogEntry> logs;
   std::vector<THostCall> calls;
   std::vector<TRule> rules;
@@ -89,18 +96,19 @@ TKitSuspension::~TKitSuspension() {
   if (m_kit) --m_kit->suspended;
 }
 
-std::shared_ptr<TPluginManagerNamespace> ActivePluginManager() {
+std::shared_ptr<THostPluginManager> ActivePluginManager() {
   if (gActiveKit) return gActiveKit->manager;
   TKitSuspension quiet;
-  return std::dynamic_pointer_cast<TPluginManagerNamespace>(TRootObject::GetPluginManager());
+  return std::dynamic_pointer_cast<THostPluginManager>(TRootObject::GetPluginManager());
 }
 
 THostKit::THostKit() : m_impl(std::make_unique<TImpl>()) {
   if (gActiveKit) throw std::logic_error("only one THostKit may be alive at a time");
-  m_impl->nameSpace = CreateEventLogNamespace();
-  m_impl->manager = std::make_shared<TPluginManagerNamespace>();
-  TRootObject::SetPluginManager(m_impl->manager);
-  TOSSpecific::SetRoot("/");
+  // Made before the observer is installed, so that none of it is recorded or faulted.
+  m_impl->nameSpace = CreateDataNamespace(KitSchema());
+  m_impl->manager = std::make_shared<THostPluginManager>();
+  SetPluginManager(m_impl->manager);
+  SetFileRoot("/");
   TImpl* impl = m_impl.get();
   SetCoreLogSink([impl](int severity, const std::string& message) {
     impl->logs.push_back({severity, message});
@@ -115,8 +123,8 @@ THostKit::THostKit() : m_impl(std::make_unique<TImpl>()) {
 THostKit::~THostKit() {
   SetHostCallObserver(nullptr);
   SetCoreLogSink(nullptr);
-  TOSSpecific::SetRoot("/");
-  TRootObject::SetPluginManager(nullptr);
+  SetFileRoot("/");
+  SetPluginManager(nullptr);
   gActiveKit = nullptr;
 }
 
@@ -131,7 +139,7 @@ std::vector<std::shared_ptr<ICIMInstance>> THostKit::Committed(const std::string
   return m_impl->nameSpace->GetCommitted(className);
 }
 
-std::shared_ptr<TPluginManagerNamespace> THostKit::PluginManager() const { return m_impl->manager; }
+std::shared_ptr<THostPluginManager> THostKit::PluginManager() const { return m_impl->manager; }
 
 TPluginManagerProvider* THostKit::Provider() const { return m_impl->manager->GetProvider(); }
 
@@ -150,7 +158,7 @@ std::string THostKit::Property(const ICIMInstance& instance, const std::string& 
   return std::string();
 }
 
-void THostKit::SetRoot(const std::string& dir) { TOSSpecific::SetRoot(dir); }
+void THostKit::SetRoot(const std::string& dir) { SetFileRoot(dir); }
 
 const std::vector<TLogEntry>& THostKit::Logs() const { return m_impl->logs; }
 

@@ -16,6 +16,7 @@ namespace hvxkit {
 
 // Paths of the built artefacts, fixed at configure time.
 std::string PluginPath();  // libeventlog.pi.so
+std::string SchemaPath();  // eventlog.schema.json, the schema file the plug-in ships
 std::string HostBinary();  // hvxhost
 std::string SourceDir();   // the project's source tree (for tests/data)
 
@@ -29,10 +30,10 @@ struct THostCall {
   std::string argument;   // e.g. the path
 };
 
-// One per test. Installs a fresh data namespace "root/cimv2" with the three event-log
-// classes, a fresh plug-in manager as TRootObject's, root "/" for file access, a log sink
-// that captures, and the host-call observer; resets the assertion count. The destructor
-// restores a neutral host (no sink, no observer, root "/", no plug-in manager).
+// One per test. Installs a fresh data namespace "root/cimv2" with the classes of the plug-in's
+// schema file (SchemaPath), a fresh plug-in manager as TRootObject's, root "/" for file access,
+// a log sink that captures, and the host-call observer; resets the assertion count. The
+// destructor restores a neutral host (no sink, no observer, root "/", no plug-in manager).
 class THostKit {
  public:
   THostKit();
@@ -45,7 +46,7 @@ class THostKit {
   std::shared_ptr<NQORHVX20::ICIMClass> Class(const std::string& name) const;
   std::vector<std::shared_ptr<NQORHVX20::ICIMInstance>> Committed(
       const std::string& className) const;
-  std::shared_ptr<NQORHVX20::TPluginManagerNamespace> PluginManager() const;
+  std::shared_ptr<NQORHVX20::THostPluginManager> PluginManager() const;
   NQORHVX20::TPluginManagerProvider* Provider() const;  // a valid info handle
   // The properties of a committed instance as text (null values as ""), in set order.
   static std::vector<std::pair<std::string, std::string>> Properties(

@@ -22,6 +22,6 @@ class TKitSuspension {
 };
 
 // The live kit's plug-in manager, or the root object's when no kit is alive.
-std::shared_ptr<NQORHVX20::TPluginManagerNamespace> ActivePluginManager();
+std::shared_ptr<NQORHVX20::THostPluginManager> ActivePluginManager();
 
 }  // namespace hvxkit

@@ -17,6 +17,8 @@
 
 namespace {
 
+using NQORHVX20::GetFileRoot;
+using NQORHVX20::SetFileRoot;
 using NQORHVX20::THVXException;
 using NQORHVX20::TOSSpecific;
 using Names = std::vector<std::string>;
@@ -118,21 +120,21 @@ TEST_F(RootedTree, APathHoldingANulByteNamesNothing) {
 }
 
 TEST_F(RootedTree, RootIsNormalisedAndFixedWhenSet) {
-  TOSSpecific::SetRoot(tree.Path() + "//");
-  EXPECT_EQ(TOSSpecific::GetRoot(), tree.Path());
+  SetFileRoot(tree.Path() + "//");
+  EXPECT_EQ(GetFileRoot(), tree.Path());
   EXPECT_TRUE(TOSSpecific::FileExists("/etc/syslog.conf"));
 
-  TOSSpecific::SetRoot("");
-  EXPECT_EQ(TOSSpecific::GetRoot(), "/");
+  SetFileRoot("");
+  EXPECT_EQ(GetFileRoot(), "/");
   EXPECT_TRUE(TOSSpecific::FileExists(tree.Abs("etc/syslog.conf")));
 
   // A relative root is taken against the directory current when it is set.
   std::string saved(4096, '\0');
   ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
   ASSERT_EQ(chdir(tree.Path().c_str()), 0);
-  TOSSpecific::SetRoot("var");
+  SetFileRoot("var");
   ASSERT_EQ(chdir(saved.c_str()), 0);
-  EXPECT_EQ(TOSSpecific::GetRoot().front(), '/');
+  EXPECT_EQ(GetFileRoot().front(), '/');
   EXPECT_TRUE(TOSSpecific::FileExists("/log/messages"));
   EXPECT_FALSE(TOSSpecific::FileExists("/etc/syslog.conf"));
 }

@@ -15,6 +15,7 @@
 
 namespace {
 
+using NQORHVX20::GetFileRoot;
 using NQORHVX20::THVXException;
 using NQORHVX20::TOSSpecific;
 using Args = std::vector<std::string>;
@@ -48,7 +49,7 @@ TEST(SpawnProcess, AbsoluteArgumentsResolveBelowTheRootButNotTheCommand) {
     tree.Chmod(decoy, 0755);
   }
   kit.SetRoot(tree.Path());
-  const std::string root = TOSSpecific::GetRoot();
+  const std::string root = GetFileRoot();
 
   EXPECT_EQ(TOSSpecific::SpawnProcess(
                 "printf", {"%s|", "-c", "/var/log/x", "var/log/x", "/", "", "-/var/log/x"}),

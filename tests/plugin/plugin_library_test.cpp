@@ -119,8 +119,7 @@ TEST(PluginLibraryTest, ManagerThatCannotBeNarrowedGetsNoRegistration) {
     if (emptyHandle) {
       kit.ReturnEmpty("TRootObject::GetPluginManager");
     } else {
-      NQORHVX20::TRootObject::SetPluginManager(
-          std::make_shared<NQORHVX20::TMemoryNamespace>("root/other"));
+      NQORHVX20::SetPluginManager(std::make_shared<NQORHVX20::TMemoryNamespace>("root/other"));
     }
     {
 #if defined(__SANITIZE_ADDRESS__)
