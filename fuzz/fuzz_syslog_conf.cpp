@@ -3,8 +3,10 @@
 // tokenizers on the same text.
 //
 // Checked: nothing escapes; every listed path is one that the file test accepts (no "*", no
-// "@", not below /dev/, holds a "/", an existing regular file); the list is no longer than one
-// entry per line plus the four defaults; tokens are non-empty and free of their delimiters.
+// "@", not below /dev/, absolute, an existing regular file), is in its lexically normal
+// spelling and is listed once; the list is no longer than one entry per line plus the four
+// defaults; tokens are non-empty and free of their delimiters.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "fuzzsupport.h"
 #include "hostkit.h"
+#include "readers/lexicalpath.h"
 #include "schema/eventlogschema.h"
 #include "teventlog.h"
 
@@ -27,7 +30,8 @@ struct TFixture {
 
   TFixture() {
     // Three of the four defaults, so that defaults are both found and missed; names with a
-    // blank, a backslash and "dev" inside; a relative path that resolves in the tree.
+    // blank, a backslash and "dev" inside; a relative path that resolves in the tree (and is
+    // refused).
     for (const char* file : {"/var/log/messages", "/var/log/secure", "/var/log/boot.log",
                              "/var/log/maillog", "/var/log/devices.log", "/var/log/a b",
                              "/var/log/a\\b", "/var/log/x\r", "/var/spool/mail", "log/rel"}) {
@@ -36,7 +40,8 @@ struct TFixture {
     tree.MakeDir("/var/log/dir");
     kit.SetRoot(tree.Path());
     hvxfuzz::FenceIn(kit);
-    collector = std::make_unique<TEventLog>(kit.Class(eventlog_schema::kMessageLogClass), kit.Provider());
+    collector =
+        std::make_unique<TEventLog>(kit.Class(eventlog_schema::kMessageLogClass), kit.Provider());
   }
 };
 
@@ -81,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto why = [&] { return "'" + Printable(file) + "' from " + Printable(text); };
     HVX_FUZZ_CHECK(file.find('*') == std::string::npos, why());
     HVX_FUZZ_CHECK(file.find('@') == std::string::npos, why());
-    HVX_FUZZ_CHECK(file.find('/') != std::string::npos, why());
+    HVX_FUZZ_CHECK(!file.empty() && file.front() == '/', why());
+    HVX_FUZZ_CHECK(LexicallyNormalPath(file) == file, why());
+    HVX_FUZZ_CHECK(std::count(files.begin(), files.end(), file) == 1, why());
     HVX_FUZZ_CHECK(file.compare(0, 5, "/dev/") != 0, why());
     HVX_FUZZ_CHECK(NQORHVX20::TOSSpecific::FileExists(file), why());
   }

@@ -15,6 +15,7 @@
 #include "associations.h"
 #include "newestlines.h"
 #include "readers/config/syslogconf.h"
+#include "readers/lexicalpath.h"
 #include "readers/lines/syslogstamp.h"
 #include "readers/textscan.h"
 #include "recordcap.h"
@@ -170,18 +171,23 @@ TRecordList TEventLog::GetLogInfo() {
   return result;
 }
 
-// The log files are the plain, existing local files that the rules name, in the order of
-// their lines (twice if named twice), then the existing default logs not named.
+// The log files are the plain, existing local files that the rules name, each once in the
+// spelling LexicallyNormalPath gives, in the order of the lines that first name them, then the
+// existing default logs not named. One file named on two lines (or spelled two ways) must be
+// one log, or its records would be reported twice under the same key; a spelling already
+// listed is not tested again.
 std::vector<std::string> TEventLog::GetLogEntryInfo(std::string configText) {
   WriteDebug("Entering TEventLog::GetLogEntryInfo routine");
   std::vector<std::string> result;
-  for (std::string& candidate : ReadSyslogConfActions(configText)) {
-    if (ValidFile(candidate)) result.push_back(std::move(candidate));
+  auto listed = [&result](const std::string& path) {
+    return std::find(result.begin(), result.end(), path) != result.end();
+  };
+  for (const std::string& candidate : ReadSyslogConfActions(configText)) {
+    std::string path = LexicallyNormalPath(candidate);
+    if (!listed(path) && ValidFile(path)) result.push_back(std::move(path));
   }
-  const std::vector<std::string> configured = result;
   for (const char* defaultFile : kDefaultLogFiles) {
-    if (std::find(configured.begin(), configured.end(), defaultFile) != configured.end()) continue;
-    if (ValidFile(defaultFile)) result.emplace_back(defaultFile);
+    if (!listed(defaultFile) && ValidFile(defaultFile)) result.emplace_back(defaultFile);
   }
   WriteDebug("Exiting TEventLog::GetLogEntryInfo routine");
   return result;
@@ -216,13 +222,14 @@ bool TEventLog::CommentedCode(const char* line) {
   return line != nullptr && textscan::IsCommentLine(line);
 }
 
-// Accepts the path only when it is no wildcard, device or remote host, names a directory,
-// and is an existing regular file, tested exactly as spelled.
+// Accepts the path only when it is no wildcard, device or remote host, is absolute, and is
+// an existing regular file, tested exactly as spelled. A relative path is refused because the
+// collector and the decompressors it runs need not resolve it against the same directory.
 bool TEventLog::ValidFile(std::string path) {
   if (path.find('*') != std::string::npos) return false;
   if (path.compare(0, 5, "/dev/") == 0) return false;
   if (path.find('@') != std::string::npos) return false;
-  if (path.find('/') == std::string::npos) return false;
+  if (path.empty() || path.front() != '/') return false;
   return TOSSpecific::FileExists(path);
 }
 
@@ -339,4 +346,3 @@ void TEventLog::CollectLogRecords(const std::string& logFile, TLogRecordList* re
 
   WriteDebug("Exiting TEventLog::GetLogRecordProperties routine");
 }
-

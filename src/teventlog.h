@@ -33,8 +33,9 @@ class TEventLog : public TLog {
   TRecordList GetLogInfo();
 
   // ---- syslog configuration and text helpers
-  // The log files that the configuration text names: the rules' actions that ValidFile
-  // accepts, in rule order, then the default logs that exist and are not named.
+  // The log files that the configuration text names: the rules' actions, lexically
+  // normalised, that ValidFile accepts, each once, in rule order, then the default logs that
+  // exist and are not named.
   std::vector<std::string> GetLogEntryInfo(std::string configText);
   // Tokens ended by a delimiter; the piece after the last delimiter is not a token.
   std::vector<std::string> MultiStringTok(std::string& text, const char* delimiters);
@@ -44,7 +45,7 @@ class TEventLog : public TLog {
   std::string ExtractString(const char* text);
   // True when the first character other than blanks and tabs is "#".
   bool CommentedCode(const char* line);
-  // True for a path that is no wildcard, device or remote host, holds a "/", and is an
+  // True for a path that is no wildcard, device or remote host, begins with "/", and is an
   // existing regular file.
   bool ValidFile(std::string path);
 

@@ -219,15 +219,15 @@ std::vector<THostileCase> Catalogue() {
                    {"/var/log/bad\xff\xfe\xc3(", kWitness},
                    {{"/var/log/bad\xff\xfe\xc3(", 1}, {kWitness, 2}},
                    {}});
-  // A carriage return stays part of the action, which then names no file.
+  // The carriage return that ends a line is no part of the action.
   cases.push_back({"SyslogConfWithCrlfLineEnds",
                    [](const TTempTree& t) {
                      t.Write("/etc/syslog.conf", "*.*    /var/log/witness\r\n");
                      WriteWitness(t);
                      t.Write(kDefaultLog, "Jan  5 10:00:00 host app: default\n");
                    },
-                   {kDefaultLog},
-                   {{kDefaultLog, 1}},
+                   {kWitness, kDefaultLog},
+                   {{kWitness, 2}, {kDefaultLog, 1}},
                    {}});
   cases.push_back({"SyslogConfOfBinaryBytes",
                    [](const TTempTree& t) {
@@ -726,20 +726,22 @@ class TWorkingDirectory {
 // File names that a shell would take apart or run reach the decompressor as one literal
 // argument each, never as an option, and nothing else runs. The decompressor records its
 // arguments; the working directory is the tree, where a shell would have left its marks.
-// A relative log path (syslog's "-" mark before "-rel/app") resolves against the tree both
-// for the host's file access and, through the working directory, for the command.
+// A relative log path (syslog's "-" mark before "-rel/app") is no log, though it resolves
+// against the tree both for the host's file access and, through the working directory, for
+// the command: it is neither read nor handed to the command.
 TEST_F(HostileTreeTest, NamesReachTheDecompressorAsOneLiteralArgument) {
   TTempTree tree;
-  const Strings names = {"/var/log/my app",
-                         "/var/log/a;touch pwned1",
-                         "/var/log/$(touch pwned2)",
-                         "/var/log/`touch pwned3`",
-                         "/var/log/-dash",
-                         "/var/log/q'u\"ote",
-                         "-rel/app"};
+  const Strings names = {
+      "/var/log/my app",         "/var/log/a;touch pwned1", "/var/log/$(touch pwned2)",
+      "/var/log/`touch pwned3`", "/var/log/-dash",          "/var/log/q'u\"ote",
+  };
+  const std::string relative = "-rel/app";
   std::string rules;
-  for (const std::string& name : names) {
-    rules += "*.* " + std::string(name[0] == '-' ? "-" : "") + name + "\n";
+  for (const std::string& name : names) rules += "*.* " + name + "\n";
+  rules += "*.* -" + relative + "\n";
+  Strings written = names;
+  written.push_back(relative);
+  for (const std::string& name : written) {
     tree.Write(name, "Jan  5 10:00:00 host app: current of " + name + "\n");
     tree.Write(name + ".1.gz", "Jan  4 10:00:00 host app: rotated of " + name + "\n");
   }
@@ -761,6 +763,7 @@ TEST_F(HostileTreeTest, NamesReachTheDecompressorAsOneLiteralArgument) {
     SCOPED_TRACE(name);
     EXPECT_EQ(collected.messages[name], (Strings{"current of " + name, "rotated of " + name}));
   }
+  EXPECT_EQ(collected.messages.count(relative), 0u);
   // One run per log, each with exactly "-c" and the file's name.
   const std::string recorded = ReadFile(argvFile);
   std::vector<Strings> runs;
@@ -782,13 +785,7 @@ TEST_F(HostileTreeTest, NamesReachTheDecompressorAsOneLiteralArgument) {
     SCOPED_TRACE(names[i]);
     ASSERT_EQ(runs[i].size(), 2u);
     EXPECT_EQ(runs[i][0], "-c");
-    const std::string file = names[i] + ".1.gz";
-    if (names[i][0] == '/') {
-      EXPECT_EQ(runs[i][1], tree.Abs(file));
-    } else {
-      EXPECT_NE(runs[i][1][0], '-');
-      EXPECT_EQ(runs[i][1].substr(runs[i][1].size() - file.size()), file);
-    }
+    EXPECT_EQ(runs[i][1], tree.Abs(names[i] + ".1.gz"));
   }
   for (const char* mark : {"/pwned1", "/pwned2", "/pwned3", "/var/log/pwned1"})
     EXPECT_NE(access(tree.Abs(mark).c_str(), F_OK), 0) << mark;

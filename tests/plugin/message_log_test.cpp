@@ -60,6 +60,30 @@ TEST(MessageLogTest, OneInstancePerLogFileInListOrder) {
                                      generating, "Exiting TEventLog::GetCIMInstances routine"}));
 }
 
+// A log that the configuration names on several lines, spelled more than one way, is one
+// log: one message-log instance, and each of its lines one record.
+TEST(MessageLogTest, ALogNamedTwiceIsReportedOnce) {
+  TTempTree tree;
+  tree.Write("/etc/syslog.conf",
+             "kern.* /var/log/messages\n*.info /var/log/messages\nauth.* /var/log//messages/\n");
+  tree.Write("/var/log/messages",
+             "Jan  5 14:03:27 web01 kernel: first\nJan  5 14:03:28 web01 kernel: second\n");
+  THostKit kit;
+  kit.SetRoot(tree.Path());
+  TEventLog logs(kit.Class(kMessageLogClass), kit.Provider());
+  ASSERT_TRUE(logs.GetCIMInstances(kMessageLogClass));
+  EXPECT_EQ(CommittedNames(kit), (Strings{"/var/log/messages"}));
+
+  TEventLog records(kit.Class(kRecordClass), kit.Provider());
+  ASSERT_TRUE(records.GetCIMInstances(kRecordClass));
+  Strings messages;
+  for (const auto& instance : kit.Committed(kRecordClass)) {
+    EXPECT_EQ(THostKit::Property(*instance, "LogName"), "/var/log/messages");
+    messages.push_back(THostKit::Property(*instance, "Message"));
+  }
+  EXPECT_EQ(messages, (Strings{"second", "first"}));
+}
+
 TEST(MessageLogTest, NoUsableConfigurationGeneratesNothing) {
   const struct {
     const char* name;

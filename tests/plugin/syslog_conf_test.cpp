@@ -52,10 +52,10 @@ TEST(SyslogConfTest, NamedFilesAreFound) {
        {"/var/log/x"},
        "mail.* \t\t/var/log/x\n",
        {"/var/log/x"}},
-      {"lines in order, the same file twice",
+      {"lines in order, the same file twice listed once where first named",
        {"/var/log/x", "/var/log/y"},
        "*.* /var/log/y\n# comment\n\n\nmail.* /var/log/x\nnews.* /var/log/y\n",
-       {"/var/log/y", "/var/log/x", "/var/log/y"}},
+       {"/var/log/y", "/var/log/x"}},
       {"defaults follow in their order, a named one is not repeated",
        kAllDefaults,
        "*.* /var/log/messages\n",
@@ -117,6 +117,57 @@ TEST(SyslogConfTest, NamedFilesAreFound) {
        "*.* /var/log/x\n*.* /var/log/y",
        {"/var/log/x", "/var/log/y"}},
       {"single line without a line feed", {"/var/log/x"}, "*.* /var/log/x", {"/var/log/x"}},
+      {"trailing blanks", {"/var/log/x"}, "*.info /var/log/x  \n", {"/var/log/x"}},
+      {"trailing tab", {"/var/log/x"}, "*.info /var/log/x\t\n", {"/var/log/x"}},
+      {"CRLF line ends", {"/var/log/x"}, "*.* /var/log/x\r\n", {"/var/log/x"}},
+      {"tab separator, then a blank and a carriage return",
+       {"/var/log/secure"},
+       "authpriv.*\t\t/var/log/secure \r\n",
+       {"/var/log/secure"}},
+      {"an empty line ends a continued rule",
+       {"/var/log/x", "/var/log/y"},
+       "*.info /var/log/x \\\n\n*.* /var/log/y\n",
+       {"/var/log/x", "/var/log/y"}},
+      {"a line of blanks and tabs ends a continued rule",
+       {"/var/log/x", "/var/log/y"},
+       "*.info /var/log/x\\\n \t\n*.* /var/log/y\n",
+       {"/var/log/x", "/var/log/y"}},
+  };
+  THostKit kit;
+  for (const TConfigCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LogFiles(kit, c), c.expected);
+  }
+}
+
+// The list holds each file once, in its lexically normal spelling; the defaults are compared
+// against that spelling.
+TEST(SyslogConfTest, EachLogIsListedOnceInItsNormalSpelling) {
+  const TConfigCase cases[] = {
+      {"a doubled slash names the default",
+       kAllDefaults,
+       "*.* /var/log//messages\n",
+       {"/var/log/messages", "/var/log/boot.log", "/var/log/cron", "/var/log/secure"}},
+      {"the same file on two lines",
+       {"/var/log/messages"},
+       "kern.* /var/log/messages\n*.info /var/log/messages\n",
+       {"/var/log/messages"}},
+      {"the same file on two lines, the second ending in a carriage return",
+       {"/var/log/messages"},
+       "kern.* /var/log/messages\n*.info /var/log/messages\r\n",
+       {"/var/log/messages"}},
+      {"one file spelled four ways",
+       {"/var/log/x"},
+       "a.* /var/log/x\nb.* //var/log/x\nc.* -/var/./log/x/\nd.* /var/log/./x/.\n",
+       {"/var/log/x"}},
+      {"listed as normalised, in the order first named",
+       {"/var/log/x", "/var/log/y"},
+       "a.* /var//log/y/\nb.* /var/log/x\nc.* /var/log/y\n",
+       {"/var/log/y", "/var/log/x"}},
+      {"\"..\" stays, so the default is listed beside it",
+       {"/var/log/messages"},
+       "*.* /var//log/../log/./messages/\n",
+       {"/var/log/../log/messages", "/var/log/messages"}},
   };
   THostKit kit;
   for (const TConfigCase& c : cases) {
@@ -135,9 +186,12 @@ TEST(SyslogConfTest, RulesThatNameNoUsableFileYieldNothing) {
       {"pipe", {"/var/log/x"}, "daemon.* |/var/log/x\n", {}},
       {"missing file", {"/var/log/x"}, "*.* /var/log/missing\n", {}},
       {"relative name", {"messages"}, "*.* messages\n", {}},
+      {"relative path, though it resolves to an existing file",
+       {"var/log/x"},
+       "*.* var/log/x\n*.* -var/log/x\n*.* ./var/log/x\n",
+       {}},
+      {"a device spelled with a doubled slash", {"/dev/console"}, "kern.* /dev//console\n", {}},
       {"trailing comment", {"/var/log/x"}, "*.info /var/log/x # main log\n", {}},
-      {"trailing blank", {"/var/log/x"}, "*.info /var/log/x \n", {}},
-      {"carriage return", {"/var/log/x"}, "*.* /var/log/x\r\n", {}},
       {"selector only", {"/var/log/x"}, "*.*  \n", {}},
       {"lone word", {"/var/log/x"}, "garbage\n", {}},
       {"only one dash is removed", {"/var/log/x"}, "*.* --/var/log/x\n", {}},
@@ -271,7 +325,8 @@ TEST(SyslogTextTest, ValidFileRefusesByTextBeforeAskingTheHost) {
       {"", false, false},
       {"/var/log/dir", false, true},
       {"/var/log/missing", false, true},
-      {"-/var/log/x", false, true},
+      {"-/var/log/x", false, false},
+      {"var/log/x", false, false},
   };
   TTempTree tree;
   for (const char* file : {"/var/log/x", "/var/log/devices.log", "/var/log/a*b", "/var/log/a@b",

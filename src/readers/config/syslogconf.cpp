@@ -15,8 +15,19 @@ bool CutContinuation(std::string& line) {
   return true;
 }
 
+bool IsBlankLine(std::string_view line) {
+  return textscan::SkipBlanks(line, 0, line.size()) == line.size();
+}
+
+// The rule without the blanks, tabs and carriage returns that end it.
+std::string_view WithoutTrailingSpace(std::string_view rule) {
+  const std::string_view::size_type last = rule.find_last_not_of(" \t\r");
+  return rule.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
 // The action of one whole rule, or false when the rule has no second token.
 bool RuleAction(std::string_view rule, std::string* action) {
+  rule = WithoutTrailingSpace(rule);
   textscan::sFirstToken parts = textscan::SplitFirstToken(rule, " ");
   if (parts.rest.empty()) parts = textscan::SplitFirstToken(rule, "\t");
   if (parts.rest.empty()) return false;
@@ -37,12 +48,21 @@ std::vector<std::string> ReadSyslogConfActions(std::string_view text) {
 
   std::string rule;
   bool continued = false;
-  // Lines are the non-empty pieces between line feeds; the last one counts without a final
-  // line feed.
-  for (const std::string& line :
-       textscan::SplitTokens(text, "\n", textscan::ETrailingPiece::eKept)) {
+  // Every piece between line feeds is a line, empty ones included: they end continued rules.
+  // The last line counts without a final line feed.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (IsBlankLine(line)) {
+      if (continued) examineRule(rule);
+      continued = false;
+      continue;
+    }
     if (!continued && textscan::IsCommentLine(line)) continue;
-    std::string piece = continued ? std::string(textscan::WithoutLeadingBlanks(line)) : line;
+    std::string piece(continued ? textscan::WithoutLeadingBlanks(line) : line);
     const bool continues = CutContinuation(piece);
     if (continued) {
       rule += piece;
