@@ -35,7 +35,8 @@ struct TFixture {
   std::unique_ptr<TEventLog> collector;
 
   TFixture() {
-    collector = std::make_unique<TEventLog>(kit.Class(eventlog_schema::kRecordClass), kit.Provider());
+    collector =
+        std::make_unique<TEventLog>(kit.Class(eventlog_schema::kRecordClass), kit.Provider());
   }
 };
 
@@ -75,11 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          {fields.stamp, fields.hostName, fields.source, fields.message}) {
       HVX_FUZZ_CHECK(hvxfuzz::Inside(part, line), Printable(line));
     }
-    HVX_FUZZ_CHECK(fields.matched || (fields.stamp == line && fields.message == line),
-                   Printable(line));
+    HVX_FUZZ_CHECK(
+        fields.shape != ELineShape::eOther || (fields.stamp == line && fields.message == line),
+        Printable(line));
+    // A classic line whose stamp has no fraction is read from the line expression's groups.
+    const std::size_t stampEnd =
+        matched ? static_cast<std::size_t>(groups.timestamp.data() - line.data()) +
+                      groups.timestamp.size()
+                : 0;
+    const bool plainClassic = matched && (stampEnd == line.size() || line[stampEnd] != '.');
+    HVX_FUZZ_CHECK(!plainClassic || fields.shape == ELineShape::eClassic, Printable(line));
     // Host name and source are the source field cut as the collector's first-token splitter
     // cuts it at a blank.
-    if (matched && !groups.colons.empty()) {
+    if (plainClassic && !groups.colons.empty()) {
       std::string source(groups.source);
       const std::vector<std::string> split = collector.MultiStringFirstTok(source, " ");
       HVX_FUZZ_CHECK(fields.hostName == (split.size() > 0 ? split[0] : std::string()),
@@ -92,8 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto stamp = properties.find("MessageTimestamp");
     HVX_FUZZ_CHECK(stamp != properties.end() && stamp->second.GetDateTimePtr() != nullptr,
                    Printable(line));
-    HVX_FUZZ_CHECK(*stamp->second.GetDateTimePtr() == collector.GetDate(std::string(fields.stamp)),
-                   Printable(line));
+    // A stamp without fraction, classic or the whole line, is read as GetDate reads it.
+    if (plainClassic || fields.shape == ELineShape::eOther) {
+      HVX_FUZZ_CHECK(
+          *stamp->second.GetDateTimePtr() == collector.GetDate(std::string(fields.stamp)),
+          Printable(line));
+    }
     HVX_FUZZ_CHECK(Text(properties, "Message") == fields.message, Printable(line));
     HVX_FUZZ_CHECK(Text(properties, "HostName") == fields.hostName, Printable(line));
     HVX_FUZZ_CHECK(Text(properties, "Source") == fields.source, Printable(line));

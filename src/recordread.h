@@ -2,6 +2,7 @@
 // the collector's Status messages for stamps that do not convert.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "host/host.h"
@@ -9,15 +10,17 @@
 #include "recordlist.h"
 #include "tlog.h"
 
-// The date-time of a time-stamp text against the clock (whose "today" is taken here if it is
-// not yet), or the fallback 1970-01-01 12:00:00 at the current offset. A number that does not
-// fit in 32 bits and a date that the host rejects are reported at Status through `log`; an
-// exception from the fallback itself passes to the caller.
-NQORHVX20::TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock,
-                                      std::string_view text);
+// The date-time of a classic time-stamp text against the clock (whose "today" is taken here
+// if it is not yet), with the given microseconds, or the fallback 1970-01-01 12:00:00 at the
+// current offset. A number that does not fit in 32 bits and a date that the host rejects are
+// reported at Status through `log`; an exception from the fallback itself passes to the caller.
+NQORHVX20::TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock, std::string_view text,
+                                      uint32_t microsecond = 0);
 
-// The line's host name, source, message and time stamp into `record`. The stamp of a line in
-// the classic shape is read from the line's own time-stamp group; any other line has its whole
-// text read as a stamp.
+// The line's host name, source, message and time stamp into `record`, as SplitSyslogLine
+// reads them: an RFC 3339 stamp gives its own date, time, microseconds and offset (a date-time
+// that the host refuses is reported as for a classic stamp and gives the fallback); a classic
+// stamp is read against the clock, with its fraction; any other line has its whole text read
+// as a classic stamp.
 void ReadRecordLine(const TLog& log, TSyslogClock& clock, std::string_view line,
                     sLogRecord* record);

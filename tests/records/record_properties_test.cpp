@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "hostkit.h"
-#include "suitehelpers.h"
 #include "readers/lines/syslogline.h"
 #include "readers/lines/syslogstamp.h"
 #include "readers/textscan.h"
+#include "suitehelpers.h"
 #include "teventlog.h"
 
 namespace {
@@ -55,8 +55,8 @@ const std::vector<TLineCase> kLineCases = {
     {"  Jan  5 14:03:27", "Jan  5 14:03:27", "", "", "  Jan  5 14:03:27"},
     {"Jan  5 14:03:27 ", "Jan  5 14:03:27", "", "", " "},
     // Other shapes: the whole line is the message, with the fallback time stamp.
-    {"2024-01-05T14:03:27+01:00 myhost app: x", "", "", "",
-     "2024-01-05T14:03:27+01:00 myhost app: x"},
+    {"2024-01-05 14:03:27+01:00 myhost app: x", "", "", "",
+     "2024-01-05 14:03:27+01:00 myhost app: x"},
     {"Jan  5 14:03:27:x", "", "", "", "Jan  5 14:03:27:x"},
     {"   ", "", "", "", "   "},
     {"", "", "", "", ""},
