@@ -27,44 +27,59 @@ using NQORHVX20::TCIMValue;
 // A power of two, so that the benchmarks can take the lines in turn by masking.
 constexpr std::size_t kLineCount = 4096;
 
-const std::vector<std::string>& Lines() {
-  static const std::vector<std::string> lines = [] {
-    static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    static const char* kPrograms[] = {"kernel", "sshd", "CRON", "systemd", "su", "postfix/smtpd"};
-    static const char kWords[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::mt19937 engine(7);
-    std::vector<std::string> out;
-    long seconds = 0;
-    for (std::size_t i = 0; i < kLineCount; ++i) {
-      seconds += static_cast<long>(engine() % 40);
-      const long day = 1 + (seconds / 86400) % 28;
-      char stamp[32];
-      std::snprintf(stamp, sizeof stamp, "%s %2ld %02ld:%02ld:%02ld",
-                    kMonths[(seconds / 2419200) % 12], day, (seconds / 3600) % 24,
-                    (seconds / 60) % 60, seconds % 60);
-      std::string line = std::string(stamp) + " myhost " + kPrograms[engine() % 6];
-      if (engine() % 2) line += "[" + std::to_string(100 + engine() % 30000) + "]";
-      line += ": ";
-      const size_t length = 40 + engine() % 161;
-      while (line.size() < length + 30) {
-        for (unsigned w = 2 + engine() % 8; w > 0; --w) line += kWords[engine() % 36];
-        line += (engine() % 10 == 0) ? ": " : " ";
-      }
-      out.push_back(line);
+// The stamps that the lines carry: classic ("Dec 25 06:04:02"), RFC 3339
+// ("2026-12-25T06:04:02.575226+01:00"), or the two in turn.
+enum ELineFormat { eClassicLines, eRfc3339Lines, eMixedLines };
+
+std::vector<std::string> MakeLines(ELineFormat format) {
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* kPrograms[] = {"kernel", "sshd", "CRON", "systemd", "su", "postfix/smtpd"};
+  static const char kWords[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::mt19937 engine(7);
+  std::vector<std::string> out;
+  long seconds = 0;
+  for (std::size_t i = 0; i < kLineCount; ++i) {
+    seconds += static_cast<long>(engine() % 40);
+    const long day = 1 + (seconds / 86400) % 28;
+    const long month = (seconds / 2419200) % 12;
+    const bool rfc = format == eRfc3339Lines || (format == eMixedLines && i % 2 == 1);
+    char stamp[48];
+    if (rfc) {
+      std::snprintf(stamp, sizeof stamp, "2026-%02ld-%02ldT%02ld:%02ld:%02ld.%06ld+01:00",
+                    month + 1, day, (seconds / 3600) % 24, (seconds / 60) % 60, seconds % 60,
+                    static_cast<long>(engine() % 1000000));
+    } else {
+      std::snprintf(stamp, sizeof stamp, "%s %2ld %02ld:%02ld:%02ld", kMonths[month], day,
+                    (seconds / 3600) % 24, (seconds / 60) % 60, seconds % 60);
     }
-    return out;
-  }();
-  return lines;
+    std::string line = std::string(stamp) + " myhost " + kPrograms[engine() % 6];
+    if (engine() % 2) line += "[" + std::to_string(100 + engine() % 30000) + "]";
+    line += ": ";
+    const size_t length = 40 + engine() % 161;
+    while (line.size() < length + 30) {
+      for (unsigned w = 2 + engine() % 8; w > 0; --w) line += kWords[engine() % 36];
+      line += (engine() % 10 == 0) ? ": " : " ";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+const std::vector<std::string>& Lines(ELineFormat format = eClassicLines) {
+  static const std::vector<std::string> lines[] = {
+      MakeLines(eClassicLines), MakeLines(eRfc3339Lines), MakeLines(eMixedLines)};
+  return lines[format];
 }
 
 // The lines in turn, from the first again after the last.
 class TLineCycle {
  public:
+  explicit TLineCycle(ELineFormat format = eClassicLines) : m_lines(Lines(format)) {}
   const std::string& Next() { return m_lines[m_next++ & (kLineCount - 1)]; }
 
  private:
-  const std::vector<std::string>& m_lines = Lines();
+  const std::vector<std::string>& m_lines;
   std::size_t m_next = 0;
 };
 
@@ -140,28 +155,32 @@ void BM_MktimePerStamp(benchmark::State& state) {
 }
 BENCHMARK(BM_MktimePerStamp);
 
-// The pure part of a record: split the line and read its stamp, no host values.
+// The pure part of a record: split the line and read its stamp, no host values; over classic
+// (0), RFC 3339 (1) and mixed (2) lines. An RFC 3339 stamp is read by the split itself.
 void BM_SplitAndStamp(benchmark::State& state) {
-  TLineCycle lines;
+  TLineCycle lines(static_cast<ELineFormat>(state.range(0)));
   TSyslogClock clock;
   clock.TakeNow();
   for (auto _ : state) {
     const sSyslogFields fields = SplitSyslogLine(lines.Next());
     sSyslogDate date;
-    benchmark::DoNotOptimize(ParseSyslogStamp(fields.stamp, clock, &date));
+    if (fields.shape != ELineShape::eRfc3339) {
+      benchmark::DoNotOptimize(ParseSyslogStamp(fields.stamp, clock, &date));
+    }
     benchmark::DoNotOptimize(fields);
   }
 }
-BENCHMARK(BM_SplitAndStamp);
+BENCHMARK(BM_SplitAndStamp)->Arg(eClassicLines)->Arg(eRfc3339Lines)->Arg(eMixedLines);
 
-// The collector's own operation: a property map per line, host date-time and values included.
+// The collector's own operation: a property map per line, host date-time and values included;
+// over classic (0), RFC 3339 (1) and mixed (2) lines.
 void BM_GetRecordProperties(benchmark::State& state) {
-  TLineCycle lines;
+  TLineCycle lines(static_cast<ELineFormat>(state.range(0)));
   TEventLog collector(nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(collector.GetRecordProperties(lines.Next()));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GetRecordProperties);
+BENCHMARK(BM_GetRecordProperties)->Arg(eClassicLines)->Arg(eRfc3339Lines)->Arg(eMixedLines);
 
 // The straightforward way for comparison: both expressions through Boost.Regex, lexical_cast,
 // time() and localtime() on every stamp, copies of every group and token.
