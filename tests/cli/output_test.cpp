@@ -146,8 +146,9 @@ TEST(LogOutput, LevelNamesFilterAndLines) {
     int level;
   };
   for (const TName& c :
-       {TName{"error", 0}, TName{"warning", 1}, TName{"status", 2}, TName{"debug", 3},
-        TName{"verbose", 4}, TName{"Error", -1}, TName{"", -1}, TName{"100", -1}}) {
+       {TName{"error", ILogger::eError}, TName{"warning", ILogger::eWarning},
+        TName{"status", ILogger::eStatus}, TName{"debug", ILogger::eDebug},
+        TName{"verbose", ILogger::eVerbose}, TName{"Error", -1}, TName{"", -1}, TName{"100", -1}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(hvxhost::LogLevelFromName(c.name), c.level);
   }
@@ -157,9 +158,15 @@ TEST(LogOutput, LevelNamesFilterAndLines) {
     int level;
     bool shown;
   };
-  for (const TFilter& c : {TFilter{0, 0, true}, TFilter{1, 0, false}, TFilter{1, 1, true},
-                           TFilter{2, 1, false}, TFilter{4, 3, false}, TFilter{4, 4, true},
-                           TFilter{100, 0, true}, TFilter{5, 0, true}, TFilter{-1, 0, true}}) {
+  // Severities without an enumerator are always shown.
+  for (const TFilter& c :
+       {TFilter{ILogger::eError, ILogger::eError, true},
+        TFilter{ILogger::eWarning, ILogger::eError, false},
+        TFilter{ILogger::eWarning, ILogger::eWarning, true},
+        TFilter{ILogger::eStatus, ILogger::eWarning, false},
+        TFilter{ILogger::eVerbose, ILogger::eDebug, false},
+        TFilter{ILogger::eVerbose, ILogger::eVerbose, true}, TFilter{100, ILogger::eError, true},
+        TFilter{5, ILogger::eError, true}, TFilter{-1, ILogger::eError, true}}) {
     SCOPED_TRACE(std::to_string(c.severity) + " at " + std::to_string(c.level));
     EXPECT_EQ(hvxhost::ShowLogMessage(c.severity, c.level), c.shown);
   }
@@ -168,9 +175,11 @@ TEST(LogOutput, LevelNamesFilterAndLines) {
     int severity;
     std::string line;
   };
-  for (const TLine& c : {TLine{0, "error: m\n"}, TLine{1, "warning: m\n"}, TLine{2, "status: m\n"},
-                         TLine{3, "debug: m\n"}, TLine{4, "verbose: m\n"}, TLine{100, "100: m\n"},
-                         TLine{5, "5: m\n"}, TLine{-1, "-1: m\n"}}) {
+  for (const TLine& c :
+       {TLine{ILogger::eError, "error: m\n"}, TLine{ILogger::eWarning, "warning: m\n"},
+        TLine{ILogger::eStatus, "status: m\n"}, TLine{ILogger::eDebug, "debug: m\n"},
+        TLine{ILogger::eVerbose, "verbose: m\n"}, TLine{100, "100: m\n"}, TLine{5, "5: m\n"},
+        TLine{-1, "-1: m\n"}}) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(hvxhost::FormatLogLine(c.severity, "m"), c.line);
   }

@@ -7,6 +7,7 @@
 // HVX_SWEEP_STEP=n sweeps only every n-th k (the memory-checker run uses it to stay short).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -27,6 +28,7 @@ using faults::TRecordText;
 using faults::TRun;
 using hvxkit::THostCall;
 using hvxkit::THostKit;
+using NQORHVX20::ILogger;
 
 const char kInjected[] = "injected failure";
 const char kFallbackStamp[] = "19700101120000.000000";
@@ -89,6 +91,7 @@ bool IsGeneration(const std::string& operation) {
 // Where each class's handling begins in a clean run's calls, and the landmarks inside it.
 struct TCleanRun {
   TRun run;
+  std::vector<std::string> dispatched;      // the classes of the kit's dispatch markers
   std::array<std::size_t, 3> dispatch{};    // index of the dispatcher's GetName
   std::array<std::size_t, 2> branchName{};  // index of the collection driver's GetName
   std::size_t enumerationEnd = 0;           // index of the association's last enumeration
@@ -96,30 +99,30 @@ struct TCleanRun {
 };
 
 TCleanRun AnalyseClean(const TRun& run) {
-  TCleanRun clean{run, {}, {}, 0, {}};
+  TCleanRun clean{run, {}, {}, {}, 0, {}};
+  // A class's handling begins with the dispatcher's question for its name: the last host call
+  // before the kit's marker of that class.
+  std::size_t hostCalls = 0;
+  for (const THostCall& entry : run.callRecord) {
+    if (entry.operation != hvxkit::kDispatchMarker) {
+      ++hostCalls;
+      continue;
+    }
+    const std::size_t phase = clean.dispatched.size();
+    clean.dispatched.push_back(entry.argument);
+    if (phase < 3 && hostCalls > 0) clean.dispatch[phase] = hostCalls - 1;
+  }
   const std::vector<THostCall>& calls = run.calls;
-  int phase = -1;
-  std::size_t namesInPhase = 0;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].operation == "ICIMClass::GetName" && phase < 2 &&
-        calls[i].argument == kClassNames[phase + 1]) {
-      // The first request of the next class's name is the dispatcher's, since no class asks
-      // for another class's name.
-      bool seen = false;
-      for (std::size_t j = 0; j < i; ++j)
-        seen |= calls[j].argument == calls[i].argument && calls[j].operation == calls[i].operation;
-      if (!seen) {
-        ++phase;
-        clean.dispatch[phase] = i;
-        namesInPhase = 0;
-      }
+  for (int phase = 0; phase < 3; ++phase) {
+    const std::size_t end = phase < 2 ? clean.dispatch[phase + 1] : calls.size();
+    std::size_t names = 0;
+    for (std::size_t i = clean.dispatch[phase]; i < end; ++i) {
+      // The dispatcher's, the collector's own, then the collection driver's.
+      if (calls[i].operation == "ICIMClass::GetName" && ++names == 3 && phase < 2)
+        clean.branchName[phase] = i;
+      if (phase == eAssociation && calls[i].operation == "ICIMClass::EnumerateInstances")
+        clean.enumerationEnd = i;
     }
-    if (calls[i].operation == "ICIMClass::GetName") {
-      ++namesInPhase;
-      if (phase < 2 && namesInPhase == 3) clean.branchName[phase] = i;
-    }
-    if (phase == 2 && calls[i].operation == "ICIMClass::EnumerateInstances")
-      clean.enumerationEnd = i;
   }
   for (const TRecordText& record : run.records) ++clean.recordsPerLog[record.logName];
   return clean;
@@ -132,7 +135,7 @@ void LoseRecords(TExpectation& e, std::size_t lost) {
 
 void Contained(TExpectation& e, int phase) {
   e.outcome = "collector contained: unknown exception";
-  e.messages.push_back({0, "Eventlog threw unknown exception"});
+  e.messages.push_back({ILogger::eError, "Eventlog threw unknown exception"});
   e.counts[phase] = 0;
   e.counts[eAssociation] = 0;
 }
@@ -170,10 +173,11 @@ TExpectation Expect(const TCleanRun& clean, std::size_t index) {
   if (phase == eAssociation) {
     if (index <= clean.enumerationEnd) {
       e.outcome = "associations given up with Status message";
-      e.messages.push_back({2, "Eventlog association encountered an error" + std::string(7, '\t') +
-                                   " enumerating CIM instances for QORXA_LinuxMessageLog OR "
-                                   "QORXA_LinuxEventLogRecord Error Code: " +
-                                   kInjected});
+      e.messages.push_back(
+          {ILogger::eStatus, "Eventlog association encountered an error" + std::string(7, '\t') +
+                                 " enumerating CIM instances for QORXA_LinuxMessageLog OR "
+                                 "QORXA_LinuxEventLogRecord Error Code: " +
+                                 kInjected});
       e.counts[eAssociation] = 0;
     } else {
       e.outcome = "association skipped silently";
@@ -203,9 +207,9 @@ TExpectation Expect(const TCleanRun& clean, std::size_t index) {
   if (IsGeneration(op) && countInPhase("ICIMClass::CreateInstance") > 0) {
     const std::size_t instance = countInPhase("ICIMClass::CreateInstance") - 1;
     e.outcome = "instance lost with Status message";
-    e.messages.push_back({2, "Eventlog encountered an error" + std::string(9, '\t') +
-                                 "generating CIM instances for " + className +
-                                 " Error Code: " + kInjected});
+    e.messages.push_back({ILogger::eStatus, "Eventlog encountered an error" + std::string(9, '\t') +
+                                                "generating CIM instances for " + className +
+                                                " Error Code: " + kInjected});
     e.counts[phase] -= 1;
     if (phase == eMessageLog) {
       const std::string& lost = FixtureLogs()[instance].path;
@@ -224,13 +228,15 @@ TExpectation Expect(const TCleanRun& clean, std::size_t index) {
   if (arg == "/etc/logrotate.conf") {
     e.outcome = "rotation unknown: current files only, Status message";
     e.messages.push_back(
-        {2, std::string("Reading Logrotate configuration file returned exception ") + kInjected});
+        {ILogger::eStatus,
+         std::string("Reading Logrotate configuration file returned exception ") + kInjected});
     for (const TFixtureLog& log : FixtureLogs()) LoseRecords(e, RotatedRecords(log));
     return e;
   }
   if (arg == "/etc/logrotate.d") {
     e.outcome = "included rotation lost with Warning";
-    e.messages.push_back({1, std::string("TOSSpecific throws exception ") + kInjected});
+    e.messages.push_back(
+        {ILogger::eWarning, std::string("TOSSpecific throws exception ") + kInjected});
     for (const TFixtureLog& log : FixtureLogs()) {
       if (log.rotationIncluded) LoseRecords(e, RotatedRecords(log));
     }
@@ -238,8 +244,8 @@ TExpectation Expect(const TCleanRun& clean, std::size_t index) {
   }
   if (arg.rfind("/etc/logrotate.d/", 0) == 0) {
     const std::string entry = arg.substr(arg.rfind('/') + 1);
-    e.messages.push_back(
-        {1, "Reading Logrotate configuration file " + entry + " returned exception " + kInjected});
+    e.messages.push_back({ILogger::eWarning, "Reading Logrotate configuration file " + entry +
+                                                 " returned exception " + kInjected});
     if (entry == "syslog") {
       e.outcome = "included rotation lost with Warning";
       for (const TFixtureLog& log : FixtureLogs()) {
@@ -257,7 +263,7 @@ TExpectation Expect(const TCleanRun& clean, std::size_t index) {
       Contained(e, phase);
     } else {
       e.outcome = "record keeps the fallback time stamp, Status message";
-      e.messages.push_back({2, "Eventlog: Bad date", true});
+      e.messages.push_back({ILogger::eStatus, "Eventlog: Bad date", true});
       e.fallbackRecord = static_cast<long>(record);
     }
     return e;
@@ -267,7 +273,7 @@ TExpectation Expect(const TCleanRun& clean, std::size_t index) {
   for (const TFixtureLog& log : FixtureLogs()) {
     if (arg == log.path) {
       e.outcome = "file skipped with Status message";
-      e.messages.push_back({2, "Could not read data from file " + log.path});
+      e.messages.push_back({ILogger::eStatus, "Could not read data from file " + log.path});
       LoseRecords(e, log.current + RotatedRecords(log));
       return e;
     }
@@ -275,8 +281,9 @@ TExpectation Expect(const TCleanRun& clean, std::size_t index) {
     const bool compressedStep = op == "TOSSpecific::SpawnProcess" ||
                                 rotatedFile.compare(rotatedFile.size() - 3, 3, ".gz") == 0;
     // A compressed file's warning names the log's base path; a plain one its own name.
-    e.messages.push_back({1, "Reading rotated log file " + (compressedStep ? log.path : arg) +
-                                 " returned exception " + kInjected});
+    e.messages.push_back({ILogger::eWarning, "Reading rotated log file " +
+                                                 (compressedStep ? log.path : arg) +
+                                                 " returned exception " + kInjected});
     const std::size_t lost = RecordsOfNumber(log, rotatedFile);
     e.outcome =
         lost > 0 ? "rotated file skipped with Warning" : "missing rotated file: Warning only";
@@ -297,7 +304,8 @@ std::string Visible(const std::string& text) {
 void ExpectMessages(const TRun& run, const std::vector<TMessage>& expected) {
   std::vector<hvxkit::TLogEntry> seen;
   for (const hvxkit::TLogEntry& entry : run.logs) {
-    if (entry.severity >= 0 && entry.severity <= 2) seen.push_back(entry);
+    if (entry.severity >= ILogger::eError && entry.severity <= ILogger::eStatus)
+      seen.push_back(entry);
   }
   std::ostringstream listing;
   for (const auto& entry : seen)
@@ -356,6 +364,24 @@ TEST_F(FaultSweepTest, CleanRunMatchesTheFixture) {
   EXPECT_EQ(run.counts[eAssociation], records);
   ExpectMessages(run, {});
   EXPECT_EQ(run.assertions, 0u);
+  // One marker per class, each right after the dispatcher asked the class for its name, and
+  // none of them among the host calls.
+  ASSERT_EQ(clean.dispatched,
+            (std::vector<std::string>{kClassNames[0], kClassNames[1], kClassNames[2]}));
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(kClassNames[c]);
+    EXPECT_EQ(run.calls.at(clean.dispatch[c]).operation, "ICIMClass::GetName");
+    EXPECT_EQ(run.calls.at(clean.dispatch[c]).argument, kClassNames[c]);
+  }
+  std::vector<THostCall> withoutMarkers;
+  for (const THostCall& entry : run.callRecord) {
+    if (entry.operation != hvxkit::kDispatchMarker) withoutMarkers.push_back(entry);
+  }
+  EXPECT_EQ(withoutMarkers.size(), run.calls.size());
+  EXPECT_TRUE(std::equal(withoutMarkers.begin(), withoutMarkers.end(), run.calls.begin(),
+                         run.calls.end(), [](const THostCall& a, const THostCall& b) {
+                           return a.operation == b.operation && a.argument == b.argument;
+                         }));
   EXPECT_GT(clean.dispatch[eRecord], 0u);
   EXPECT_GT(clean.dispatch[eAssociation], clean.dispatch[eRecord]);
   EXPECT_GT(clean.enumerationEnd, clean.dispatch[eAssociation]);
@@ -510,7 +536,7 @@ TEST_F(FaultSweepTest, EveryEmptyHandleIsReportedOnceAndNeverCalled) {
         [h](THostKit&) { NQORHVX20::SetHostCallObserver(TEmptyNthHandle{h}); }, false);
     EXPECT_FALSE(run.escaped) << run.escapeText;
     EXPECT_EQ(run.assertions, 1u);
-    ExpectMessages(run, {{0, "assertion failed: px != 0", true}});
+    ExpectMessages(run, {{ILogger::eError, "assertion failed: px != 0", true}});
     EXPECT_EQ(run.counts, CountsWithEmptyHandle(clean, index));
     EXPECT_EQ(faults::CountMessages(run, faults::kNormalExit), 1u);
     EXPECT_TRUE(faults::IsSubsequence(run.records, clean.run.records));

@@ -27,6 +27,7 @@ using hvxkit::kRecordClass;
 using hvxkit::THostKit;
 using hvxkit::TPluginLibrary;
 using hvxkit::TTempTree;
+using NQORHVX20::ILogger;
 using Strings = std::vector<std::string>;
 
 const char kWitness[] = "/var/log/witness";
@@ -100,7 +101,8 @@ bool HasEntry(const TCollected& c, int severity, const std::string& text, bool p
 std::string Reported(const TCollected& c) {
   std::string text;
   for (const auto& entry : c.entries) {
-    if (entry.severity <= 2) text += std::to_string(entry.severity) + " " + entry.message + "\n";
+    if (entry.severity <= ILogger::eStatus)
+      text += std::to_string(entry.severity) + " " + entry.message + "\n";
   }
   return text;
 }
@@ -254,7 +256,7 @@ std::vector<THostileCase> Catalogue() {
                      },
                      {},
                      {},
-                     {{2, kConfigEmpty}}});
+                     {{ILogger::eStatus, kConfigEmpty}}});
   }
 
   // ---- Log files
@@ -375,7 +377,7 @@ std::vector<THostileCase> Catalogue() {
                    },
                    witnessOnly,
                    twoRecords,
-                   {{1, "Could not convert to integer rotate value from 2\r"}}});
+                   {{ILogger::eWarning, "Could not convert to integer rotate value from 2\r"}}});
   cases.push_back({"LogrotateConfWithNulBytes",
                    [](const TTempTree& t) {
                      WriteSyslogConf(t);
@@ -428,16 +430,16 @@ std::vector<THostileCase> Catalogue() {
                    witnessOnly,
                    {{kWitness, 5}},
                    {}});
-  cases.push_back({"RotateCountBeyondTheLargestNumber",
-                   [](const TTempTree& t) {
-                     WriteSyslogConf(t);
-                     WriteRotatedWitness(t);
-                     t.Write("/etc/logrotate.conf",
-                             "/var/log/witness {\n    rotate 4294967296\n}\n");
-                   },
-                   witnessOnly,
-                   twoRecords,
-                   {{1, "Could not convert to integer rotate value from 4294967296"}}});
+  cases.push_back(
+      {"RotateCountBeyondTheLargestNumber",
+       [](const TTempTree& t) {
+         WriteSyslogConf(t);
+         WriteRotatedWitness(t);
+         t.Write("/etc/logrotate.conf", "/var/log/witness {\n    rotate 4294967296\n}\n");
+       },
+       witnessOnly,
+       twoRecords,
+       {{ILogger::eWarning, "Could not convert to integer rotate value from 4294967296"}}});
   // Included entries that are no regular files are passed over; the next one is still read.
   for (const auto& [name, make] :
        std::vector<std::pair<std::string, std::function<void(const TTempTree&)>>>{
@@ -554,21 +556,23 @@ std::vector<THostileCase> Catalogue() {
                    },
                    witnessOnly,
                    {{kWitness, 3}},
-                   {{1, "Reading rotated log file /var/log/witness returned exception ", true}}});
+                   {{ILogger::eWarning,
+                     "Reading rotated log file /var/log/witness returned exception ", true}}});
 
   // ---- The record cap: what does not convert gives the default and the Status message.
   for (const char* cap : {"-1", "1e3", "12abc", "18446744073709551616", "0x10", "+5"}) {
-    cases.push_back(
-        {std::string("CapOf") + cap,
-         [](const TTempTree& t) {
-           WriteSyslogConf(t);
-           t.Write(kWitness, Repeat("Jan  5 10:00:00 host app: line\n", std::size_t{31} * 1030));
-         },
-         witnessOnly,
-         {{kWitness, 1024}},
-         {{2, kCapMessage},
-          {100, kWitness + std::string(" Log collection truncated after 1024 entries")}},
-         cap});
+    cases.push_back({std::string("CapOf") + cap,
+                     [](const TTempTree& t) {
+                       WriteSyslogConf(t);
+                       t.Write(kWitness,
+                               Repeat("Jan  5 10:00:00 host app: line\n", std::size_t{31} * 1030));
+                     },
+                     witnessOnly,
+                     {{kWitness, 1024}},
+                     {{ILogger::eStatus, kCapMessage},
+                      {hvxkit::kTruncationSeverity,
+                       kWitness + std::string(" Log collection truncated after 1024 entries")}},
+                     cap});
   }
   for (const auto& [cap, records] : std::vector<std::pair<const char*, std::size_t>>{
            {"18446744073709551615", 1030}, {" 12 ", 12}, {"0", 1024}}) {

@@ -68,6 +68,7 @@ TRun RunRequest(const std::function<void(hvxkit::THostKit&)>& arm, bool kitObser
                              hvxkit::THostKit::Property(*record, "MessageTimestamp")});
     }
     run.calls = kit.Calls();
+    run.callRecord = kit.CallRecord();
     run.assertions = kit.AssertionCount();
   }
   run.logs = kit.Logs();

@@ -31,9 +31,10 @@ struct TRun {
   std::string escapeText;
   std::array<std::size_t, 3> counts{};  // committed instances per class, in kClassNames order
   std::vector<hvxkit::TLogEntry> logs;
-  std::vector<hvxkit::THostCall> calls;  // the plug-in's calls during the request
-  std::vector<TRecordText> records;      // committed records in commit order
-  std::size_t assertions = 0;            // empty-handle reports
+  std::vector<hvxkit::THostCall> calls;       // the plug-in's calls during the request
+  std::vector<hvxkit::THostCall> callRecord;  // the same with the kit's dispatch markers
+  std::vector<TRecordText> records;           // committed records in commit order
+  std::size_t assertions = 0;                 // empty-handle reports
 };
 
 std::string FixtureRoot();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ TEST(CoreLogger, ForwardsEverySeverityToTheSinkAndDropsWithoutOne) {
     THostKit kit;
     EXPECT_EQ(TRootObject::GetCoreLogger(), logger);
     logger->Log(ILogger::eVerbose, "verbose");
-    logger->Log(static_cast<ILogger::EHVXLogSeverity>(100), "truncated");
+    logger->Log(hvxkit::kTruncationSeverity, "truncated");
     ASSERT_EQ(kit.Logs().size(), 2u);
-    EXPECT_EQ(kit.Logs()[0].severity, 4);
-    EXPECT_EQ(kit.Logs()[1].severity, 100);
-    EXPECT_EQ(kit.Messages(100), std::vector<std::string>{"truncated"});
+    EXPECT_EQ(kit.Logs()[0].severity, ILogger::eVerbose);
+    EXPECT_EQ(kit.Logs()[1].severity, hvxkit::kTruncationSeverity);
+    EXPECT_EQ(kit.Messages(hvxkit::kTruncationSeverity), std::vector<std::string>{"truncated"});
     EXPECT_TRUE(kit.HasMessage("verbose"));
     EXPECT_FALSE(kit.HasMessage("verb"));
   }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "kitinternal.h"
@@ -41,6 +42,10 @@ struct TRule {
 
 THostKit::TImpl* gActiveKit = nullptr;
 
+// What the plug-in's dispatcher writes at Debug when it takes up a class, before the name.
+const std::string_view kDispatchPrefix =
+    "TEventLogCallbacks::GetData - Received request for class ";
+
 // Read once: every kit serves the same classes, and the fault sweep makes thousands of kits.
 const TSchema& KitSchema() {
   static const TSchema schema = LoadSchemaFile(SchemaPath());
@@ -54,16 +59,19 @@ struct THostKit::TImpl {
   std::shared_ptr<THostPluginManager> manager;
   std::vector<TLogEntry> logs;
   std::vector<THostCall> calls;
+  std::vector<THostCall> record;  // the calls and the dispatch markers
   std::vector<TRule> rules;
   // Host calls the kit itself makes on the test's behalf are neither recorded nor faulted.
   int suspended = 0;
 
   EHookAction Observe(const char* operation, const std::string& argument);
+  void Capture(int severity, const std::string& message);
 };
 
 EHookAction THostKit::TImpl::Observe(const char* operation, const std::string& argument) {
   if (suspended > 0) return EHookAction::eProceed;
   calls.push_back({operation, argument});
+  record.push_back(calls.back());
   const std::size_t number = calls.size();
   for (TRule& rule : rules) {
     bool hit = false;
@@ -89,6 +97,17 @@ EHookAction THostKit::TImpl::Observe(const char* operation, const std::string& a
   return EHookAction::eProceed;
 }
 
+void THostKit::TImpl::Capture(int severity, const std::string& message) {
+  logs.push_back({severity, message});
+  const std::string_view text = message;
+  if (severity == ILogger::eDebug && text.size() > kDispatchPrefix.size() &&
+      text.substr(0, kDispatchPrefix.size()) == kDispatchPrefix && text.back() == '.') {
+    const std::string_view name =
+        text.substr(kDispatchPrefix.size(), text.size() - kDispatchPrefix.size() - 1);
+    record.push_back({kDispatchMarker, std::string(name)});
+  }
+}
+
 TKitSuspension::TKitSuspension() : m_kit(gActiveKit) {
   if (m_kit) ++m_kit->suspended;
 }
@@ -110,9 +129,8 @@ THostKit::THostKit() : m_impl(std::make_unique<TImpl>()) {
   SetPluginManager(m_impl->manager);
   SetFileRoot("/");
   TImpl* impl = m_impl.get();
-  SetCoreLogSink([impl](int severity, const std::string& message) {
-    impl->logs.push_back({severity, message});
-  });
+  SetCoreLogSink(
+      [impl](int severity, const std::string& message) { impl->Capture(severity, message); });
   SetHostCallObserver([impl](const char* operation, const std::string& argument) {
     return impl->Observe(operation, argument);
   });
@@ -187,6 +205,8 @@ void THostKit::ClearLogs() { m_impl->logs.clear(); }
 
 const std::vector<THostCall>& THostKit::Calls() const { return m_impl->calls; }
 
+const std::vector<THostCall>& THostKit::CallRecord() const { return m_impl->record; }
+
 std::size_t THostKit::CountCalls(const std::string& operation) const {
   std::size_t count = 0;
   for (const THostCall& call : m_impl->calls) {
@@ -195,7 +215,10 @@ std::size_t THostKit::CountCalls(const std::string& operation) const {
   return count;
 }
 
-void THostKit::ClearCalls() { m_impl->calls.clear(); }
+void THostKit::ClearCalls() {
+  m_impl->calls.clear();
+  m_impl->record.clear();
+}
 
 void THostKit::FailCall(const std::string& operation, const std::string& argumentPart,
                         const std::string& message, int times) {

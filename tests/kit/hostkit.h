@@ -1,6 +1,7 @@
 // The host test kit: a fresh host for each test, with log capture, a record of the host calls
-// that the plug-in makes, fault injection, empty-handle counting, temporary file trees, the
-// real plug-in loaded with dlopen, and hvxhost run as a child process.
+// that the plug-in makes (and of where its dispatcher takes up each class), fault injection,
+// empty-handle counting, temporary file trees, the real plug-in loaded with dlopen, and hvxhost
+// run as a child process.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +27,15 @@ struct TLogEntry {
 };
 
 struct THostCall {
-  std::string operation;  // e.g. "TOSSpecific::CaptureFile"
+  std::string operation;  // e.g. "TOSSpecific::CaptureFile", or kDispatchMarker
   std::string argument;   // e.g. the path
 };
+
+// The operation of the marker that CallRecord() holds where the plug-in's dispatcher took up a
+// class (the moment it writes "TEventLogCallbacks::GetData - Received request for class NAME."
+// at Debug, right after asking the class for its name); the marker's argument is NAME. A marker
+// is no host call: Calls(), CountCalls and the call numbers of fault injection never see one.
+inline constexpr char kDispatchMarker[] = "kit:dispatch";
 
 // One per test. Installs a fresh data namespace "root/cimv2" with the classes of the plug-in's
 // schema file (SchemaPath), a fresh plug-in manager as TRootObject's, root "/" for file access,
@@ -65,6 +72,8 @@ class THostKit {
 
   // ---- Recorded host calls (every observed call since construction or ClearCalls)
   const std::vector<THostCall>& Calls() const;
+  // Calls() with a kDispatchMarker entry at each class dispatch, in the order they happened.
+  const std::vector<THostCall>& CallRecord() const;
   std::size_t CountCalls(const std::string& operation) const;
   void ClearCalls();
 

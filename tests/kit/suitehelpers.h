@@ -1,6 +1,7 @@
 // Small helpers that several test suites share: the names of the classes that the collector
-// serves, an environment variable set for one scope, the place of a call among the recorded
-// host calls, and text split or joined the way the suites compare it.
+// serves, the severity of its truncation message, an environment variable set for one scope, the
+// place of a call among the recorded host calls, and text split or joined the way the suites
+// compare it.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,10 @@ namespace hvxkit {
 inline constexpr char kMessageLogClass[] = "QORXA_LinuxMessageLog";
 inline constexpr char kRecordClass[] = "QORXA_LinuxEventLogRecord";
 inline constexpr char kAssociationClass[] = "QORXA_RecordInEventLog";
+
+// The severity of the message that says a log's records were cut at the cap: 100, a level that
+// ILogger has no enumerator for, so the suites name it here once.
+inline constexpr auto kTruncationSeverity = static_cast<NQORHVX20::ILogger::EHVXLogSeverity>(100);
 
 // The variable set to `value` (or, with a null value, unset) for the life of the object; the
 // value the process had before comes back afterwards, also when the test fails early.

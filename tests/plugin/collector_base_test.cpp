@@ -16,6 +16,7 @@ using hvxkit::kMessageLogClass;
 using hvxkit::kRecordClass;
 using hvxkit::THostKit;
 using NQORHVX20::ICIMInstance;
+using NQORHVX20::ILogger;
 using NQORHVX20::TCIMValue;
 using Strings = std::vector<std::string>;
 
@@ -86,7 +87,7 @@ TEST(CollectorBaseTest, CommitsOnlyWhenTheClassNameAgreesExactly) {
     // The message names the argument, not the class.
     const Strings expected = {"TLog::generateCIMInstance - Generating CIM instance for class " +
                               c.className + "."};
-    EXPECT_EQ(kit.Messages(4), expected);
+    EXPECT_EQ(kit.Messages(ILogger::eVerbose), expected);
     EXPECT_EQ(kit.Messages().size(), 1u);
   }
 }
@@ -117,8 +118,9 @@ TEST(CollectorBaseTest, EmptyInstanceHandleIsReportedAndNotUsed) {
 TEST(CollectorBaseTest, LoggingFamilyWritesAtItsSeverityOnlyWithAnInfoHandle) {
   using Member = void (TLog::*)(const std::string&) const;
   const std::pair<Member, int> family[] = {
-      {&TLog::WriteError, 0}, {&TLog::WriteWarning, 1}, {&TLog::WriteStatus, 2},
-      {&TLog::WriteDebug, 3}, {&TLog::WriteVerbose, 4},
+      {&TLog::WriteError, ILogger::eError},     {&TLog::WriteWarning, ILogger::eWarning},
+      {&TLog::WriteStatus, ILogger::eStatus},   {&TLog::WriteDebug, ILogger::eDebug},
+      {&TLog::WriteVerbose, ILogger::eVerbose},
   };
   for (const auto& [write, severity] : family) {
     SCOPED_TRACE(severity);
@@ -139,12 +141,11 @@ TEST(CollectorBaseTest, LoggingFamilyWritesAtItsSeverityOnlyWithAnInfoHandle) {
 TEST(CollectorBaseTest, WritePassesOtherSeveritiesAndDropsEmptyMessages) {
   THostKit kit;
   TEventLog collector(kit.Class(kMessageLogClass), kit.Provider());
-  const auto truncation = static_cast<NQORHVX20::ILogger::EHVXLogSeverity>(100);
-  collector.Write("", truncation);
-  collector.Write("", NQORHVX20::ILogger::eError);
-  collector.Write("cut", truncation);
+  collector.Write("", hvxkit::kTruncationSeverity);
+  collector.Write("", ILogger::eError);
+  collector.Write("cut", hvxkit::kTruncationSeverity);
   ASSERT_EQ(kit.Logs().size(), 1u);
-  EXPECT_EQ(kit.Logs()[0].severity, 100);
+  EXPECT_EQ(kit.Logs()[0].severity, hvxkit::kTruncationSeverity);
   EXPECT_EQ(kit.Logs()[0].message, "cut");
 }
 

@@ -16,6 +16,7 @@ using hvxkit::kMessageLogClass;
 using hvxkit::kRecordClass;
 using hvxkit::THostKit;
 using hvxkit::TTempTree;
+using NQORHVX20::ILogger;
 using Strings = std::vector<std::string>;
 
 Strings CommittedNames(const THostKit& kit) {
@@ -170,7 +171,7 @@ TEST(MessageLogTest, HostFailureGeneratingOneInstanceCostsOnlyThatOne) {
   EXPECT_TRUE(collector.GetCIMInstances(kMessageLogClass));
 
   EXPECT_EQ(CommittedNames(kit), (Strings{"/var/log/a", "/var/log/c"}));
-  EXPECT_EQ(kit.Messages(2),
+  EXPECT_EQ(kit.Messages(ILogger::eStatus),
             (Strings{"Eventlog encountered an error\t\t\t\t\t\t\t\t\tgenerating CIM instances for "
                      "QORXA_LinuxMessageLog Error Code: repository full"}));
   EXPECT_EQ(kit.Messages().back(), "Exiting TEventLog::GetCIMInstances routine");
@@ -234,7 +235,7 @@ TEST(RecordCapTest, CapTextThatDoesNotConvertIsReported) {
     kit.SetRoot(tree.Path());
     TEventLog collector(kit.Class(kRecordClass), kit.Provider());
     collector.GetLogInfo();
-    const Strings status = kit.Messages(2);
+    const Strings status = kit.Messages(ILogger::eStatus);
     EXPECT_EQ(std::count(status.begin(), status.end(), message), c.reported ? 1 : 0);
   }
 }

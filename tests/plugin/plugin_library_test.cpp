@@ -20,6 +20,7 @@ using hvxkit::kMessageLogClass;
 using hvxkit::THostKit;
 using hvxkit::TPluginLibrary;
 using hvxkit::TTempTree;
+using NQORHVX20::ILogger;
 using Strings = std::vector<std::string>;
 
 const char kReceived[] = "TEventLogCallbacks::GetData - Received request for class ";
@@ -97,7 +98,7 @@ TEST(PluginLibraryTest, InitAndDeInitLogAtDebugEachTime) {
   const Strings expected = {"TEventLogCallbacks::DeInit - De-initializing the plugin.",
                             "TEventLogCallbacks::Init - Initializing the plugin.",
                             "TEventLogCallbacks::Init - Initializing the plugin."};
-  EXPECT_EQ(kit.Messages(3), expected);
+  EXPECT_EQ(kit.Messages(ILogger::eDebug), expected);
   EXPECT_EQ(kit.Messages(), expected);
 }
 
@@ -142,7 +143,7 @@ TEST(PluginDispatchTest, EmptyClassListWritesOnlyTheNormalExit) {
   library.GiveInfoHandle(kit.Provider());
   library.GetData(kit, {});
   EXPECT_EQ(kit.Messages(), (Strings{kNormalExit}));
-  EXPECT_EQ(kit.Logs()[0].severity, 3);
+  EXPECT_EQ(kit.Logs()[0].severity, ILogger::eDebug);
 }
 
 TEST(PluginDispatchTest, UnservedClassesGetNoCollector) {
@@ -151,7 +152,7 @@ TEST(PluginDispatchTest, UnservedClassesGetNoCollector) {
   ASSERT_NE(library.Plugin(), nullptr) << library.Error();
   library.GiveInfoHandle(kit.Provider());
   library.GetData(kit, {"CIM_LogicalFile", "qorxa_linuxmessagelog", "QORXA_LinuxMessageLog "});
-  EXPECT_EQ(kit.Messages(3),
+  EXPECT_EQ(kit.Messages(ILogger::eDebug),
             (Strings{Received("CIM_LogicalFile"), Received("qorxa_linuxmessagelog"),
                      Received("QORXA_LinuxMessageLog "), kNormalExit}));
   EXPECT_EQ(kit.Messages().size(), 4u);
@@ -172,7 +173,7 @@ TEST(PluginDispatchTest, SameClassTwiceRunsTwoCollectorsInOrder) {
   const Strings oneClass =
       Concat({{Received(kMessageLogClass)}, OneLogCollectorMessages(), {kSuccess}});
   EXPECT_EQ(kit.Messages(), Concat({oneClass, oneClass, {kNormalExit}}));
-  EXPECT_EQ(kit.Messages(3).size(), kit.Messages().size() - 2);
+  EXPECT_EQ(kit.Messages(ILogger::eDebug).size(), kit.Messages().size() - 2);
   EXPECT_EQ(kit.Committed(kMessageLogClass).size(), 2u);
 }
 
@@ -205,7 +206,7 @@ TEST(PluginDispatchTest, CollectorThatCreatesNothingLogsNoInstancesWithoutError)
             (Strings{Received(kMessageLogClass), "Entering TEventLog::GetLogInfo routine",
                      "Log configuration file empty", "Exiting TEventLog::GetCIMInstances routine",
                      kNoInstances, kNormalExit}));
-  EXPECT_TRUE(kit.Messages(0).empty());
+  EXPECT_TRUE(kit.Messages(ILogger::eError).empty());
 }
 
 TEST(PluginDispatchTest, FailingCollectorIsContainedAndTheNextClassHandled) {
@@ -238,7 +239,7 @@ TEST(PluginDispatchTest, FailingCollectorIsContainedAndTheNextClassHandled) {
                                     {Received(kMessageLogClass)},
                                     OneLogCollectorMessages(),
                                     {kSuccess, kNormalExit}}));
-  EXPECT_EQ(kit.Messages(0), (Strings{kUnknownException}));
+  EXPECT_EQ(kit.Messages(ILogger::eError), (Strings{kUnknownException}));
   EXPECT_EQ(kit.Committed(kMessageLogClass).size(), 1u);
 }
 

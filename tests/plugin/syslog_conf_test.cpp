@@ -14,6 +14,7 @@ namespace {
 using hvxkit::kMessageLogClass;
 using hvxkit::THostKit;
 using hvxkit::TTempTree;
+using NQORHVX20::ILogger;
 using Strings = std::vector<std::string>;
 
 // A configuration text read over a tree that holds exactly `files`.
@@ -215,7 +216,7 @@ TEST(SyslogConfTest, WritesEntryAndExitAtDebug) {
   collector.GetLogEntryInfo("*.* /nowhere/x\n");
   const Strings expected = {"Entering TEventLog::GetLogEntryInfo routine",
                             "Exiting TEventLog::GetLogEntryInfo routine"};
-  EXPECT_EQ(kit.Messages(3), expected);
+  EXPECT_EQ(kit.Messages(ILogger::eDebug), expected);
   EXPECT_EQ(kit.Messages(), expected);
 }
 

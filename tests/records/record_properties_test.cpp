@@ -16,6 +16,7 @@
 namespace {
 
 using hvxkit::kRecordClass;
+using NQORHVX20::ILogger;
 
 const char kFallbackPrefix[] = "19700101120000.000000";
 
@@ -105,7 +106,8 @@ TEST(RecordPropertiesTest, StampOfAMatchedLineIsReadLikeGetDate) {
   EXPECT_EQ(properties.at("Source").ToString(), "app");
   EXPECT_EQ(properties.at("Message").ToString(), "x");
   EXPECT_EQ(properties.at("MessageTimestamp").ToString().substr(0, 21), kFallbackPrefix);
-  EXPECT_EQ(kit.Messages(2), std::vector<std::string>{"Eventlog: Bad dateJan 32 14:03:27"});
+  EXPECT_EQ(kit.Messages(ILogger::eStatus),
+            std::vector<std::string>{"Eventlog: Bad dateJan 32 14:03:27"});
 }
 
 // A collected record is the map of its line read alone, plus its log's name and its keys: the

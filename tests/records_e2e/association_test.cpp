@@ -17,6 +17,7 @@ namespace {
 
 using hvxkit::THostKit;
 using NQORHVX20::ICIMInstance;
+using NQORHVX20::ILogger;
 using NQORHVX20::TCIMValue;
 using namespace recordtree;
 
@@ -101,7 +102,7 @@ Strings Pairs(const THeld& held, const std::vector<std::pair<int, int>>& pairs) 
 Strings Reported(const THostKit& kit) {
   Strings reported;
   for (const hvxkit::TLogEntry& entry : kit.Logs()) {
-    if (entry.severity != 4) reported.push_back(entry.message);
+    if (entry.severity != ILogger::eVerbose) reported.push_back(entry.message);
   }
   return reported;
 }
@@ -184,7 +185,7 @@ TEST(AssociationTest, HostFailureWhileEnumeratingEndsTheRunWithOneMessage) {
 
       EXPECT_TRUE(kit.Committed(kAssociationClass).empty());
       EXPECT_EQ(kit.Messages(), withInfoHandle ? Strings{message} : Strings{});
-      EXPECT_EQ(kit.Messages(2), withInfoHandle ? Strings{message} : Strings{});
+      EXPECT_EQ(kit.Messages(ILogger::eStatus), withInfoHandle ? Strings{message} : Strings{});
     }
   }
 }

@@ -15,6 +15,7 @@ namespace {
 
 using hvxkit::THostKit;
 using hvxkit::TTempTree;
+using NQORHVX20::ILogger;
 using namespace recordtree;
 
 const char kConversionMessage[] =
@@ -84,7 +85,7 @@ TEST(RecordCapTest, VariableSetsTheCapPerLog) {
       continue;
     }
     ASSERT_NE(conversion, messages.end());
-    EXPECT_EQ(kit.Messages(2), (Strings{kConversionMessage}));
+    EXPECT_EQ(kit.Messages(ILogger::eStatus), (Strings{kConversionMessage}));
     EXPECT_EQ(*(conversion - 1), "Exiting TLogRotate::GetLogrotateConfigData routine");
     EXPECT_EQ(*(conversion + 1), "Entering TEventLog::GetLogRecordProperties routine");
   }

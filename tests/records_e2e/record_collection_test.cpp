@@ -16,6 +16,7 @@ namespace {
 
 using hvxkit::THostKit;
 using hvxkit::TTempTree;
+using NQORHVX20::ILogger;
 using namespace recordtree;
 
 struct TFile {
@@ -48,7 +49,7 @@ struct TCollectCase {
   std::string logrotateConf;
   std::vector<TFile> files;
   Strings records;     // "LogName: Message", in list order
-  Strings truncation;  // messages at severity 100
+  Strings truncation;  // messages at kTruncationSeverity
   Strings status;      // messages at Status
 };
 
@@ -165,8 +166,8 @@ TEST(RecordCollectionTest, KeepsTheNewestLinesOfCurrentAndRotatedText) {
     EXPECT_EQ(Described(records), c.records);
     EXPECT_TRUE(NumbersRiseByOne(records));
     EXPECT_EQ(kit.Messages(kTruncationSeverity), c.truncation);
-    EXPECT_EQ(kit.Messages(2), c.status);
-    EXPECT_TRUE(kit.Messages(1).empty());
+    EXPECT_EQ(kit.Messages(ILogger::eStatus), c.status);
+    EXPECT_TRUE(kit.Messages(ILogger::eWarning).empty());
   }
 }
 
@@ -208,13 +209,14 @@ TEST(RecordCollectionTest, UnreadableLogIsReportedAndTheNextCollected) {
   const TRecordList records = collector.GetLogInfo();
 
   EXPECT_EQ(Described(records), Described("/var/log/beta", {"b2", "b1", "old b1"}));
-  EXPECT_EQ(kit.Messages(2), (Strings{"Could not read data from file /var/log/alpha"}));
+  EXPECT_EQ(kit.Messages(ILogger::eStatus),
+            (Strings{"Could not read data from file /var/log/alpha"}));
   for (const hvxkit::THostCall& call : kit.Calls()) {
     EXPECT_NE(call.argument.rfind("/var/log/alpha.", 0), 0u) << call.operation;
   }
   // Only the readable log's collection reaches its end.
   std::size_t exits = 0;
-  for (const std::string& message : kit.Messages(3))
+  for (const std::string& message : kit.Messages(ILogger::eDebug))
     exits += message == "Exiting TEventLog::GetLogRecordProperties routine" ? 1 : 0;
   EXPECT_EQ(exits, 1u);
 }
@@ -240,13 +242,14 @@ TEST(RecordCollectionTest, MissingCurrentFile) {
   TRecordList records;
   EXPECT_EQ(collector.GetLogRecordProperties(kMessages, &records), 0);
   EXPECT_EQ(Described(records), Described(kMessages, {"p2", "p1", "q1"}));
-  EXPECT_TRUE(kit.Messages(2).empty());
+  EXPECT_TRUE(kit.Messages(ILogger::eStatus).empty());
   EXPECT_TRUE(kit.Messages(kTruncationSeverity).empty());
 
   records.clear();
   EXPECT_EQ(collector.GetLogRecordProperties("/var/log/nothere", &records), 0);
   EXPECT_TRUE(records.empty());
-  EXPECT_EQ(kit.Messages(2), (Strings{"Log File(s) may be empty: /var/log/nothere"}));
+  EXPECT_EQ(kit.Messages(ILogger::eStatus),
+            (Strings{"Log File(s) may be empty: /var/log/nothere"}));
 }
 
 // The arguments of the host calls that name one of the rotated files of /var/log/messages.

@@ -18,6 +18,7 @@ namespace {
 
 using hvxkit::THostKit;
 using hvxkit::TTempTree;
+using NQORHVX20::ILogger;
 using namespace recordtree;
 
 const char* const kLogs[] = {"/var/log/messages", "/var/log/secure"};
@@ -42,7 +43,7 @@ std::string MessageOf(const std::string& line) {
 
 struct TExpected {
   Strings records;     // "LogName: Message"
-  Strings truncation;  // messages at severity 100
+  Strings truncation;  // messages at kTruncationSeverity
   Strings status;      // messages at Status
 };
 
@@ -142,7 +143,7 @@ TEST(RecordEquivalenceTest, SameRecordsAsTheWholeTextCut) {
 
     const TRecordList records = collector.GetLogInfo();
     const Strings truncation = kit.Messages(kTruncationSeverity);
-    const Strings status = kit.Messages(2);
+    const Strings status = kit.Messages(ILogger::eStatus);
     const TExpected expected = Reference(cap);
 
     EXPECT_EQ(Described(records), expected.records);

@@ -19,7 +19,7 @@ using hvxkit::kMessageLogClass;
 using hvxkit::kRecordClass;
 
 inline constexpr char kCapVariable[] = "HVX_EVENTLOG_MAX";
-inline constexpr int kTruncationSeverity = 100;
+using hvxkit::kTruncationSeverity;
 
 using Strings = std::vector<std::string>;
 

@@ -1,0 +1,194 @@
+// TLogRecordList: the records of a collection tied to their logs, and the properties that a
+// record's instance gets, as a map (TakeProperties) or set straight on it (SetProperties).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hostkit.h"
+#include "recordlist.h"
+#include "suitehelpers.h"
+
+namespace {
+
+using hvxkit::kMessageLogClass;
+using hvxkit::kRecordClass;
+using NQORHVX20::PropertyMap;
+using NQORHVX20::TCIMValue;
+using TEntries = std::vector<std::pair<std::string, std::string>>;
+
+const char kStampText[] = "20261214065102.000000+000";
+
+NQORHVX20::TCIMDateTime Stamp() {
+  NQORHVX20::TCIMDateTime stamp;
+  stamp.Set(2026, 12, 14, 6, 51, 2, 0, 0);
+  return stamp;
+}
+
+void Fill(sLogRecord& record, const std::string& hostName, const std::string& source,
+          const std::string& message, uint64_t recordId) {
+  record.hostName = hostName;
+  record.source = source;
+  record.message = message;
+  record.stamp = Stamp();
+  record.recordId = recordId;
+}
+
+TEntries Texts(const PropertyMap& properties) {
+  TEntries entries;
+  for (const auto& [name, value] : properties) entries.emplace_back(name, value.ToString());
+  return entries;
+}
+
+// The instances that SetProperties fills: a class of the repository the host keeps in memory.
+class RecordListTest : public ::testing::Test {
+ protected:
+  // The entries that SetProperties gives a fresh instance, in the order they were set.
+  TEntries SetOnInstance(TLogRecordList& records, std::size_t index) {
+    const std::shared_ptr<NQORHVX20::ICIMInstance> instance =
+        m_class->CreateInstance(PropertyMap());
+    records.SetProperties(index, *instance);
+    return hvxkit::THostKit::Properties(*instance);
+  }
+
+  // Both ways of taking record `index` of two equal lists agree; returns the entries.
+  TEntries Taken(TLogRecordList& forMap, TLogRecordList& forInstance, std::size_t index) {
+    const TEntries fromMap = Texts(forMap.TakeProperties(index));
+    EXPECT_EQ(SetOnInstance(forInstance, index), fromMap);
+    return fromMap;
+  }
+
+ private:
+  NQORHVX20::TMemoryNamespace m_namespace{"root/cimv2"};
+  std::shared_ptr<NQORHVX20::ICIMClass> m_class = m_namespace.AddClass(
+      kRecordClass, {"CreationClassName", "LogCreationClassName", "LogName", "RecordID"});
+};
+
+TEST_F(RecordListTest, ARecordHasItsLineLogAndKeyPropertiesInNameOrder) {
+  TLogRecordList records;
+  EXPECT_TRUE(records.Empty());
+  records.StartLog("/var/log/messages");
+  Fill(records.Append(), "web01", "kernel", "usb 1-1: new device", 2);
+  EXPECT_EQ(records.Size(), 1u);
+  EXPECT_FALSE(records.Empty());
+
+  PropertyMap map = records.TakeProperties(0);
+  EXPECT_EQ(Texts(map), (TEntries{{"CreationClassName", kRecordClass},
+                                  {"HostName", "web01"},
+                                  {"LogCreationClassName", kMessageLogClass},
+                                  {"LogName", "/var/log/messages"},
+                                  {"Message", "usb 1-1: new device"},
+                                  {"MessageTimestamp", kStampText},
+                                  {"RecordID", "2"},
+                                  {"Source", "kernel"}}));
+  ASSERT_NE(map.at("MessageTimestamp").GetDateTimePtr(), nullptr);
+  EXPECT_EQ(*map.at("MessageTimestamp").GetDateTimePtr(), Stamp());
+  EXPECT_EQ(map.at("LogName").GetType(), TCIMValue::EType::eString);
+
+  TLogRecordList again;
+  again.StartLog("/var/log/messages");
+  Fill(again.Append(), "web01", "kernel", "usb 1-1: new device", 2);
+  EXPECT_EQ(SetOnInstance(again, 0), Texts(map));
+}
+
+TEST_F(RecordListTest, EmptyTextsOfTheLineAreLeftOut) {
+  struct TCase {
+    std::string hostName, source, message;
+    TEntries line;  // the entries of the line, the keys and the log name aside
+  };
+  const TCase cases[] = {
+      {"h",
+       "s",
+       "m",
+       {{"HostName", "h"}, {"Message", "m"}, {"MessageTimestamp", kStampText}, {"Source", "s"}}},
+      {"", "s", "m", {{"Message", "m"}, {"MessageTimestamp", kStampText}, {"Source", "s"}}},
+      {"h", "", "m", {{"HostName", "h"}, {"Message", "m"}, {"MessageTimestamp", kStampText}}},
+      {"h", "s", "", {{"HostName", "h"}, {"MessageTimestamp", kStampText}, {"Source", "s"}}},
+      {"", "", "", {{"MessageTimestamp", kStampText}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("host '" + c.hostName + "' source '" + c.source + "' message '" + c.message + "'");
+    TLogRecordList forMap, forInstance;
+    for (TLogRecordList* records : {&forMap, &forInstance}) {
+      records->StartLog("/var/log/x");
+      Fill(records->Append(), c.hostName, c.source, c.message, 9);
+    }
+    TEntries expected = c.line;
+    expected.emplace_back("CreationClassName", kRecordClass);
+    expected.emplace_back("LogCreationClassName", kMessageLogClass);
+    expected.emplace_back("LogName", "/var/log/x");
+    expected.emplace_back("RecordID", "9");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Taken(forMap, forInstance, 0), expected);
+  }
+}
+
+// The log name of each record across several logs, a log without records among them.
+TEST_F(RecordListTest, EachRecordBelongsToTheLogStartedLastBeforeIt) {
+  TLogRecordList forMap, forInstance;
+  for (TLogRecordList* records : {&forMap, &forInstance}) {
+    records->StartLog("/var/log/a");
+    Fill(records->Append(), "h", "s", "a1", 2);
+    Fill(records->Append(), "h", "s", "a2", 3);
+    records->StartLog("/var/log/empty");
+    records->StartLog("/var/log/b");
+    Fill(records->Append(), "h", "s", "b1", 4);
+    records->StartLog("/var/log/a");
+    Fill(records->Append(), "h", "s", "a again", 5);
+  }
+  ASSERT_EQ(forMap.Size(), 4u);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"a1", "/var/log/a"}, {"a2", "/var/log/a"}, {"b1", "/var/log/b"}, {"a again", "/var/log/a"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    const TEntries entries = Taken(forMap, forInstance, i);
+    std::string logName = "(none)";
+    for (const auto& [name, text] : entries) {
+      if (name == "LogName") logName = text;
+    }
+    EXPECT_EQ(logName, expected[i].second);
+  }
+}
+
+TEST_F(RecordListTest, WithoutAnyLogStartedRecordsHaveNoLogName) {
+  TLogRecordList forMap, forInstance;
+  for (TLogRecordList* records : {&forMap, &forInstance}) {
+    Fill(records->Append(), "h", "s", "m", 1);
+    Fill(records->Append(), "", "", "", 2);
+  }
+  EXPECT_EQ(Taken(forMap, forInstance, 0), (TEntries{{"CreationClassName", kRecordClass},
+                                                     {"HostName", "h"},
+                                                     {"LogCreationClassName", kMessageLogClass},
+                                                     {"Message", "m"},
+                                                     {"MessageTimestamp", kStampText},
+                                                     {"RecordID", "1"},
+                                                     {"Source", "s"}}));
+  EXPECT_EQ(Taken(forMap, forInstance, 1), (TEntries{{"CreationClassName", kRecordClass},
+                                                     {"LogCreationClassName", kMessageLogClass},
+                                                     {"MessageTimestamp", kStampText},
+                                                     {"RecordID", "2"}}));
+}
+
+TEST(RecordPropertyParts, AddingKeepsTheEntriesAlreadyHeld) {
+  PropertyMap properties;
+  properties.emplace("HostName", TCIMValue("kept host"));
+  properties.emplace("RecordID", TCIMValue("kept id"));
+  properties.emplace("Other", TCIMValue("x"));
+  sLogRecord record;
+  Fill(record, "web01", "cron", "job done", 3);
+  AddLineProperties(std::move(record), &properties);
+  AddRecordKeys(3, &properties);
+  EXPECT_EQ(Texts(properties), (TEntries{{"CreationClassName", kRecordClass},
+                                         {"HostName", "kept host"},
+                                         {"LogCreationClassName", kMessageLogClass},
+                                         {"Message", "job done"},
+                                         {"MessageTimestamp", kStampText},
+                                         {"Other", "x"},
+                                         {"RecordID", "kept id"},
+                                         {"Source", "cron"}}));
+}
+
+}  // namespace
