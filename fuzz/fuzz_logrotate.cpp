@@ -4,12 +4,15 @@
 // /etc/logrotate.conf is the input and whose include directory holds two fixed files).
 //
 // Checked: nothing escapes; every block lies inside the text, after the previous one, with a
-// header free of "{|^#" ending at a "{" and a non-empty body free of "}" ending at a "}"; on
-// ordinary text (no carriage return or form feed, which Boost also takes as line ends, and no
-// vertical tab, which Boost takes as a blank) the blocks are exactly the matches that
-// Boost.Regex finds for the block expression; every record is one of a requested file.
+// header free of "{|^#" ending at a "{" and a non-empty body ending at a "}", free of "}"
+// unless the text may hold script sections (whose braces the body keeps); on ordinary text
+// (no carriage return or form feed, which Boost also takes as line ends, and no vertical tab,
+// which Boost takes as a blank) without the words that begin script sections (which no
+// expression describes) the blocks are exactly the matches that Boost.Regex finds for the
+// block expression; every record is one of a requested file.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,13 +54,23 @@ TFixture& Fixture() {
   return fixture;
 }
 
+// True when a script section may begin somewhere in the text.
+bool HasScriptWords(std::string_view text) {
+  for (const char* word : {"prerotate", "postrotate", "firstaction", "lastaction", "preremove"}) {
+    if (text.find(word) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // Text on which the block expression means what the scanner implements: Boost also ends lines
-// at carriage returns and form feeds, and counts the vertical tab among its [[:blank:]].
+// at carriage returns and form feeds, and counts the vertical tab among its [[:blank:]]; the
+// scanner passes over script sections.
 bool OrdinaryText(std::string_view text) {
-  return text.find_first_of("\r\f\v") == std::string_view::npos;
+  return text.find_first_of("\r\f\v") == std::string_view::npos && !HasScriptWords(text);
 }
 
 void CheckBlocks(const std::string& text) {
+  const bool scripts = HasScriptWords(text);
   std::vector<sLogrotateBlock> blocks;
   std::size_t from = 0;
   sLogrotateBlock found;
@@ -76,7 +89,7 @@ void CheckBlocks(const std::string& text) {
                                   found.headerEnd - found.headerBegin);
     HVX_FUZZ_CHECK(header.find_first_of("{|^#") == std::string_view::npos, why());
     const std::string_view body(text.data() + found.bodyBegin, found.bodyEnd - found.bodyBegin);
-    HVX_FUZZ_CHECK(body.find('}') == std::string_view::npos, why());
+    HVX_FUZZ_CHECK(scripts || body.find('}') == std::string_view::npos, why());
     blocks.push_back(found);
     from = found.end;
   }

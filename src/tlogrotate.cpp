@@ -2,9 +2,11 @@
 // an info handle was given.
 #include "tlogrotate.h"
 
+#include <map>
 #include <utility>
 
 #include "readers/config/logrotateconf.h"
+#include "readers/names/dateext.h"
 #include "readers/names/rotatednames.h"
 #include "readers/textscan.h"
 
@@ -16,6 +18,16 @@ using NQORHVX20::TRootObject;
 namespace {
 
 const char kMainConfig[] = "/etc/logrotate.conf";
+// The vendor's main file, read when the administrator's is missing, and the include
+// directories that go with it, the administrator's first.
+const char kVendorConfig[] = "/usr/etc/logrotate.conf";
+const char* const kVendorIncludeDirs[] = {"/etc/logrotate.d", "/usr/etc/logrotate.d"};
+
+// One included configuration file: its path, and its name as the messages show it.
+struct sIncluded {
+  std::string path;
+  std::string shown;
+};
 
 void Log(ILogger::EHVXLogSeverity severity, const std::string& message) {
   TRootObject::GetCoreLogger()->Log(severity, message);
@@ -44,31 +56,39 @@ std::string CaptureIfExists(const std::string& name) {
 const uint32_t kExhaustiveRotateLimit = 1000;
 
 // The rotation numbers to try for a log, ascending: 1 to `rotate`, or, for a larger count,
-// those of the entries of the rotated files' directory named BASE.N or BASE.N.EXT (N without
-// leading zeros, at most `rotate`). The same files are found either way.
-std::vector<uint32_t> RotationNumbers(const sLogConf& conf, const std::string& base) {
+// those that the entries of the rotated files' directory stand for. The same files are found
+// either way.
+std::vector<uint32_t> RotationNumbers(const sLogConf& conf, const sRotationNaming& naming) {
   std::vector<uint32_t> numbers;
   if (conf.rotate <= kExhaustiveRotateLimit) {
     for (uint32_t number = 1; number <= conf.rotate; ++number) numbers.push_back(number);
     return numbers;
   }
-  const sRotationListing listing = RotationListing(base);
+  const sRotationListing listing = RotationListing(naming);
   std::vector<std::string> entries;
   try {
-    if (TOSSpecific::DirExists(listing.directory)) entries = TOSSpecific::ListDir(listing.directory);
+    if (TOSSpecific::DirExists(listing.directory))
+      entries = TOSSpecific::ListDir(listing.directory);
   } catch (const THVXException& error) {
-    WarnRotated(base, error);
+    WarnRotated(naming.base, error);
     return numbers;
   }
-  return RotationNumbersListed(entries, conf, listing.prefix);
+  return RotationNumbersListed(entries, conf, listing);
+}
+
+// A rotated file is complete, so its last line is a line even without a line feed; it must
+// not run into the first line of the next text.
+void EndLastLine(std::string* text) {
+  if (!text->empty() && text->back() != '\n') text->push_back('\n');
 }
 
 // The text of rotated file number `number`, ending in a line feed unless empty, or empty when
 // no such file exists. A compressed name that does not exist falls back to the name without
 // the compression extension, read as it stands: delaycompress leaves the newest rotated file
 // uncompressed. Host failures are written as Warnings and give an empty text.
-std::string ReadRotatedNumber(const sLogConf& conf, const std::string& base, uint32_t number) {
-  const std::string name = RotatedFileName(base, number);
+std::string ReadRotatedNumber(const sLogConf& conf, const sRotationNaming& naming,
+                              uint32_t number) {
+  const std::string name = RotatedFileName(naming, number);
   std::string text;
   if (!conf.compress) {
     try {
@@ -86,7 +106,7 @@ std::string ReadRotatedNumber(const sLogConf& conf, const std::string& base, uin
         uncompressedFallback = true;
       }
     } catch (const THVXException& error) {
-      WarnRotated(base, error);
+      WarnRotated(naming.base, error);
     }
     if (uncompressedFallback) {
       try {
@@ -96,10 +116,92 @@ std::string ReadRotatedNumber(const sLogConf& conf, const std::string& base, uin
       }
     }
   }
-  // A rotated file is complete, so its last line is a line even without a line feed; it must
-  // not run into the first line of the next text.
-  if (!text.empty() && text.back() != '\n') text.push_back('\n');
+  EndLastLine(&text);
   return text;
+}
+
+// The dated scheme: the texts of the newest `rotate` regular files among the rotation
+// directory's entries that DatedRotations names, newest first, each ending in a line feed
+// unless empty, handed to `take` until it returns false. An entry that ends in the
+// compression extension goes through the uncompress command, any other is read as it stands.
+// Host failures are written as Warnings naming the entry's path (or the directory, when it
+// cannot be listed) and give an empty text; a file that failed counts towards `rotate`.
+void ReadDatedNewestFirst(const sLogConf& conf, const std::function<bool(std::string text)>& take) {
+  if (conf.rotate == 0) return;
+  const sRotationListing listing = RotationListing(RotationNaming(conf));
+  std::vector<std::string> entries;
+  try {
+    if (TOSSpecific::DirExists(listing.directory))
+      entries = TOSSpecific::ListDir(listing.directory);
+  } catch (const THVXException& error) {
+    WarnRotated(listing.directory, error);
+    return;
+  }
+  const std::vector<sDatedRotation> rotations = DatedRotations(
+      entries, listing.name, listing.extension, conf.compressExt, DateSuffixFormat(conf));
+  uint32_t counted = 0;
+  for (const sDatedRotation& rotation : rotations) {
+    if (counted == conf.rotate) break;
+    const std::string path = listing.pathPrefix + rotation.entry;
+    std::string text;
+    bool regular = true;
+    try {
+      regular = TOSSpecific::FileExists(path);
+      if (regular && rotation.compressed) {
+        text = TOSSpecific::SpawnProcess(conf.uncompressCmd, {"-c", AsCommandArgument(path)});
+      } else if (regular) {
+        text = TOSSpecific::CaptureFile(path);
+      }
+    } catch (const THVXException& error) {
+      WarnRotated(path, error);
+    }
+    if (!regular) continue;
+    ++counted;
+    EndLastLine(&text);
+    if (!text.empty() && !take(std::move(text))) break;
+  }
+}
+
+// The included files of an administrator's main text: the entries of the directory that its
+// include line names, in the host's order, or the one file that it names.
+std::vector<sIncluded> IncludedFiles(const std::string& mainText) {
+  std::string includePath;
+  FindLogrotateInclude(mainText, &includePath);
+  std::vector<sIncluded> included;
+  try {
+    if (TOSSpecific::DirExists(includePath)) {
+      for (std::string& entry : TOSSpecific::ListDir(includePath)) {
+        included.push_back({includePath + "/" + entry, std::move(entry)});
+      }
+    } else if (!includePath.empty() && TOSSpecific::FileExists(includePath)) {
+      included.push_back({includePath, includePath});
+    }
+  } catch (const THVXException& error) {
+    Log(ILogger::eWarning, "TOSSpecific throws exception " + error.GetMessage());
+    included.clear();
+  }
+  return included;
+}
+
+// The included files of the vendor's configuration: the entries of the administrator's and
+// the vendor's include directories in name order, an administrator's entry hiding the
+// vendor's entry of the same name.
+std::vector<sIncluded> VendorIncludedFiles() {
+  std::map<std::string, std::string> byName;  // entry name -> path
+  for (const char* dir : kVendorIncludeDirs) {
+    try {
+      if (!TOSSpecific::DirExists(dir)) continue;
+      for (const std::string& entry : TOSSpecific::ListDir(dir)) {
+        byName.emplace(entry, std::string(dir) + "/" + entry);
+      }
+    } catch (const THVXException& error) {
+      Log(ILogger::eWarning, "TOSSpecific throws exception " + error.GetMessage());
+    }
+  }
+  std::vector<sIncluded> included;
+  included.reserve(byName.size());
+  for (auto& [name, path] : byName) included.push_back({std::move(path), name});
+  return included;
 }
 
 }  // namespace
@@ -132,8 +234,14 @@ std::vector<sLogConf> TLogRotate::GetLogrotateConfigData(std::vector<std::string
   Log(ILogger::eDebug, "Entering TLogRotate::GetLogrotateConfigData routine");
 
   std::string current;
+  bool vendor = false;
   try {
-    if (TOSSpecific::FileExists(kMainConfig)) current = TOSSpecific::CaptureFile(kMainConfig);
+    if (TOSSpecific::FileExists(kMainConfig)) {
+      current = TOSSpecific::CaptureFile(kMainConfig);
+    } else if (TOSSpecific::FileExists(kVendorConfig)) {
+      vendor = true;
+      current = TOSSpecific::CaptureFile(kVendorConfig);
+    }
   } catch (const THVXException& error) {
     Log(ILogger::eStatus,
         "Reading Logrotate configuration file returned exception " + error.GetMessage());
@@ -141,15 +249,7 @@ std::vector<sLogConf> TLogRotate::GetLogrotateConfigData(std::vector<std::string
   }
   if (current.empty()) return {};
 
-  std::string includeDir;
-  FindLogrotateInclude(current, &includeDir);
-  std::vector<std::string> includeList;
-  try {
-    if (TOSSpecific::DirExists(includeDir)) includeList = TOSSpecific::ListDir(includeDir);
-  } catch (const THVXException& error) {
-    Log(ILogger::eWarning, "TOSSpecific throws exception " + error.GetMessage());
-    includeList.clear();
-  }
+  const std::vector<sIncluded> included = vendor ? VendorIncludedFiles() : IncludedFiles(current);
 
   sLogConf defaults;
   GetConfigParams(current, &defaults);
@@ -182,15 +282,12 @@ std::vector<sLogConf> TLogRotate::GetLogrotateConfigData(std::vector<std::string
     if (unnamed == 0) break;
 
     current.clear();
-    while (current.empty() && nextEntry < includeList.size()) {
-      const std::string& entry = includeList[nextEntry++];
-      std::string path = includeDir;
-      path += '/';
-      path += entry;
+    while (current.empty() && nextEntry < included.size()) {
+      const sIncluded& file = included[nextEntry++];
       try {
-        if (TOSSpecific::FileExists(path)) current = TOSSpecific::CaptureFile(path);
+        if (TOSSpecific::FileExists(file.path)) current = TOSSpecific::CaptureFile(file.path);
       } catch (const THVXException& error) {
-        Log(ILogger::eWarning, "Reading Logrotate configuration file " + entry +
+        Log(ILogger::eWarning, "Reading Logrotate configuration file " + file.shown +
                                    " returned exception " + error.GetMessage());
         current.clear();
       }
@@ -204,15 +301,24 @@ std::vector<sLogConf> TLogRotate::GetLogrotateConfigData(std::vector<std::string
 
 std::string TLogRotate::ReadRotatedLogData(sLogConf conf) {
   Log(ILogger::eDebug, "Entering TLogRotate::ReadRotatedLogData routine");
-  const std::string base = RotationBase(conf);
   std::string result;
-  const std::vector<uint32_t> numbers = RotationNumbers(conf, base);
-  for (auto number = numbers.rbegin(); number != numbers.rend(); ++number) {
-    std::string text = ReadRotatedNumber(conf, base, *number);
-    if (result.empty()) {
-      result = std::move(text);
-    } else {
-      result += text;
+  if (conf.dateExt) {
+    std::vector<std::string> texts;
+    ReadDatedNewestFirst(conf, [&texts](std::string text) {
+      texts.push_back(std::move(text));
+      return true;
+    });
+    for (auto text = texts.rbegin(); text != texts.rend(); ++text) result += *text;
+  } else {
+    const sRotationNaming naming = RotationNaming(conf);
+    const std::vector<uint32_t> numbers = RotationNumbers(conf, naming);
+    for (auto number = numbers.rbegin(); number != numbers.rend(); ++number) {
+      std::string text = ReadRotatedNumber(conf, naming, *number);
+      if (result.empty()) {
+        result = std::move(text);
+      } else {
+        result += text;
+      }
     }
   }
   Log(ILogger::eDebug, "Exiting TLogRotate::ReadRotatedLogData routine");
@@ -223,10 +329,14 @@ std::string TLogRotate::ReadRotatedLogData(sLogConf conf) {
 void TLogRotate::ReadRotatedLogDataNewestFirst(const sLogConf& conf,
                                                const std::function<bool(std::string text)>& take) {
   Log(ILogger::eDebug, "Entering TLogRotate::ReadRotatedLogData routine");
-  const std::string base = RotationBase(conf);
-  for (const uint32_t number : RotationNumbers(conf, base)) {
-    std::string text = ReadRotatedNumber(conf, base, number);
-    if (!text.empty() && !take(std::move(text))) break;
+  if (conf.dateExt) {
+    ReadDatedNewestFirst(conf, take);
+  } else {
+    const sRotationNaming naming = RotationNaming(conf);
+    for (const uint32_t number : RotationNumbers(conf, naming)) {
+      std::string text = ReadRotatedNumber(conf, naming, number);
+      if (!text.empty() && !take(std::move(text))) break;
+    }
   }
   Log(ILogger::eDebug, "Exiting TLogRotate::ReadRotatedLogData routine");
 }

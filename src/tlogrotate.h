@@ -1,8 +1,10 @@
 // Rotated log support: reads the logrotate configuration ("/etc/logrotate.conf" and the one
-// directory it includes) into one rotation record per log file and block, and the texts of a
-// log's rotated predecessors, decompressed through the configured command. The configuration
-// language and the rotated files' names are read by the pure readers under readers/; this
-// class makes the host calls around them.
+// directory or file it includes, or, without it, the vendor's "/usr/etc/logrotate.conf" with
+// the entries of "/etc/logrotate.d" and "/usr/etc/logrotate.d") into one rotation record per
+// log file and block, and the texts of a log's rotated predecessors, numbered or dated,
+// decompressed through the configured command. The configuration language and the rotated
+// files' names are read by the pure readers under readers/; this class makes the host calls
+// around them.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +32,16 @@ class TLogRotate {
   std::vector<std::string> MultiStringTok(std::string& text, const char* delimiters);
   // True when the first character other than blanks and tabs is "#".
   bool CommentedCode(const char* line);
-  // The texts of the rotated files, from number `rotate` down to 1, joined line-safely.
+  // The texts of the rotated files, oldest first, joined line-safely: numbered ones from
+  // number `rotate` down to 1; with dateext, the newest `rotate` dated ones, by the time that
+  // their names encode.
   std::string ReadRotatedLogData(sLogConf conf);
 
   // The same texts as ReadRotatedLogData, each ending in a line feed, handed to `take` newest
-  // first (number 1 up to `rotate`) until it returns false. Joining, oldest first, every text
-  // that `take` would receive gives exactly what ReadRotatedLogData returns, so a caller that
-  // needs only the newest lines can stop early and still keep the same lines.
+  // first (number 1 up to `rotate`, or the newest dated file first) until it returns false.
+  // Joining, oldest first, every text that `take` would receive gives exactly what
+  // ReadRotatedLogData returns, so a caller that needs only the newest lines can stop early and
+  // still keep the same lines.
   void ReadRotatedLogDataNewestFirst(const sLogConf& conf,
                                      const std::function<bool(std::string text)>& take);
 

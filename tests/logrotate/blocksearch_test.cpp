@@ -1,6 +1,7 @@
 // The scanners of the logrotate configuration: the block search, the include line and the
 // header test. The block search and the include line are also run against Boost.Regex with
-// the configuration's expressions over many generated texts: they must find the same things.
+// the configuration's expressions over many generated texts without script sections (which
+// no expression describes): they must find the same things.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -101,6 +102,36 @@ TEST(LogrotateBlockSearch, FindsHeadersAndBodies) {
   }
 }
 
+TEST(LogrotateBlockSearch, PassesOverTheBracesOfScriptSections) {
+  const std::string script = "\tpostrotate\n\t\tif x; then { a; }; fi\n\t}\n\tendscript\n";
+  const TBlockCase cases[] = {
+      // The body runs past the script's braces to the first "}" after it.
+      {"/a {\n" + script + "\trotate 2\n}\n/b {y}",
+       {{"/a ", "\n" + script + "\trotate 2\n"}, {"/b ", "y"}}},
+      {"/a {\n prerotate \n}\n endscript\n}", {{"/a ", "\n prerotate \n}\n endscript\n"}}},
+      {"/a {\nfirstaction\n}\nendscript\n}", {{"/a ", "\nfirstaction\n}\nendscript\n"}}},
+      {"/a {\nlastaction\n}\nendscript\n}", {{"/a ", "\nlastaction\n}\nendscript\n"}}},
+      {"/a {\npreremove\n}\nendscript\n}", {{"/a ", "\npreremove\n}\nendscript\n"}}},
+      // A section that never ends leaves the block unclosed.
+      {"/a {\npostrotate\n}\n}\n/b {y}", {}},
+      // Outside a block a section opens nothing and ends the header begun before it.
+      {"postrotate\n/x {a}\nendscript\n/b {y}", {{"/b ", "y"}}},
+      {"/x\npostrotate\nendscript\n{a}", {}},
+      // Only a line whose one word is the keyword begins or ends a section.
+      {"/a {\npostrotate x\n}\n/b {y}", {{"/a ", "\npostrotate x\n"}, {"/b ", "y"}}},
+      {"/a {\n# postrotate\n}", {{"/a ", "\n# postrotate\n"}}},
+      {"/a {\npostrotate\nendscript x\n}\nendscript\n}",
+       {{"/a ", "\npostrotate\nendscript x\n}\nendscript\n"}}},
+      {"/a {\nPostrotate\n}", {{"/a ", "\nPostrotate\n"}}},
+      // The "{" line itself is no section start.
+      {"/a { postrotate\n}", {{"/a ", " postrotate\n"}}},
+  };
+  for (const TBlockCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(Texts(c.input, ScannerBlocks(c.input)), c.blocks);
+  }
+}
+
 TEST(LogrotateBlockSearch, StartsAtALineStartOnly) {
   const std::string text = "x {a}\ny {b}";
   sLogrotateBlock block;
@@ -120,15 +151,20 @@ TEST(LogrotateIncludeLine, TakesTheRestOfTheFirstIncludeLine) {
     std::string directory;
   } cases[] = {
       {"weekly\ninclude /etc/logrotate.d\n", true, "/etc/logrotate.d"},
-      {"  include\t /etc/logrotate.d \n", true, "/etc/logrotate.d "},
+      {"  include\t /etc/logrotate.d \t\r\n", true, "/etc/logrotate.d"},
       {"include /a\ninclude /b\n", true, "/a"},
       {"include /a b\n", true, "/a b"},
-      {"include   \n", true, " "},
+      {"include /etc/logrotate.d", true, "/etc/logrotate.d"},
+      {"weekly\ninclude /etc/logrotate.d", true, "/etc/logrotate.d"},
+      {"weekly\ninclude /etc/logrotate.d\r", true, "/etc/logrotate.d"},
+      // Nothing after the word: no include line, and the search goes on.
+      {"include   \ninclude /b", true, "/b"},
+      {"include \r\n", false, ""},
       {"include \n", false, ""},
       {"include\n", false, ""},
-      {"include /etc/logrotate.d", false, ""},
-      {"weekly\ninclude /etc/logrotate.d", false, ""},
+      {"include\r/a\n", false, ""},
       {"includes /a\n", false, ""},
+      {"postrotate\ninclude /a\nendscript\ninclude /b\n", true, "/b"},
       {"xinclude /a\n", false, ""},
       {"# include /a\n", false, ""},
       {"", false, ""},
@@ -240,13 +276,23 @@ class TTextGenerator {
   std::mt19937 m_random;
 };
 
+// The texts on which the scanners and the expressions must agree: those that no script
+// section can begin in.
+bool WithoutScriptWords(const std::string& text) {
+  for (const char* word : {"prerotate", "postrotate", "firstaction", "lastaction", "preremove"}) {
+    if (text.find(word) != std::string::npos) return false;
+  }
+  return true;
+}
+
 TEST(LogrotateBlockSearch, FindsWhatTheExpressionFinds) {
   TTextGenerator generator(20240315);
   std::size_t withBlocks = 0;
   std::size_t withSeveral = 0;
   std::size_t withLongHeaders = 0;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     const std::string text = generator.Next();
+    if (!WithoutScriptWords(text)) continue;
     const std::vector<sLogrotateBlock> expected = RegexBlocks(text);
     const std::vector<sLogrotateBlock> found = ScannerBlocks(text);
     ASSERT_EQ(Offsets(found), Offsets(expected)) << "text: \"" << text << "\"";
@@ -268,13 +314,13 @@ TEST(LogrotateBlockSearch, FindsWhatTheExpressionFinds) {
 TEST(LogrotateIncludeLine, FindsWhatTheExpressionFinds) {
   TTextGenerator generator(7);
   std::size_t found = 0;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     const std::string text = generator.Next();
+    if (!WithoutScriptWords(text)) continue;
     std::string expectedDirectory;
     const bool expected = regexoracle::IncludeMatch(text, &expectedDirectory);
     std::string directory;
-    ASSERT_EQ(FindLogrotateInclude(text, &directory), expected)
-        << "text: \"" << text << "\"";
+    ASSERT_EQ(FindLogrotateInclude(text, &directory), expected) << "text: \"" << text << "\"";
     if (expected) {
       ASSERT_EQ(directory, expectedDirectory) << "text: \"" << text << "\"";
       ++found;

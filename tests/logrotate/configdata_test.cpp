@@ -2,6 +2,7 @@
 // the records of the requested log files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,21 +112,62 @@ TEST(LogrotateConfigData, GivesOneRecordPerBlockAndNamedFile) {
        {"/var/log/a"},
        {"/var/log/a compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= "
         "rotate=1"}},
-      {"an include line with a trailing blank names no directory",
-       {{"etc/logrotate.conf", "include /etc/logrotate.d \n"},
+      {"trailing blanks, tabs and a carriage return end the include line's path",
+       {{"etc/logrotate.conf", "include /etc/logrotate.d \t\r\n"},
         {"etc/logrotate.d/a", "/var/log/a {\n rotate 1\n}\n"}},
        {"/var/log/a"},
-       {}},
-      {"an include line without a line feed is not one",
+       {"/var/log/a compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= "
+        "rotate=1"}},
+      {"the last line counts without a line feed, also the include line",
        {{"etc/logrotate.conf", "rotate 2\ninclude /etc/logrotate.d"},
         {"etc/logrotate.d/a", "/var/log/a {\n rotate 1\n}\n"}},
        {"/var/log/a"},
-       {}},
-      {"an include line naming a file includes nothing",
-       {{"etc/logrotate.conf", "include /etc/logrotate.d/a\n"},
+       {"/var/log/a compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= "
+        "rotate=1"}},
+      {"an include line naming a file includes that file alone",
+       {{"etc/logrotate.conf", "include /etc/logrotate.d/b\n"},
+        {"etc/logrotate.d/a", "/var/log/a {\n rotate 1\n}\n"},
+        {"etc/logrotate.d/b", "/var/log/a {\n rotate 2\n}\n"}},
+       {"/var/log/a"},
+       {"/var/log/a compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= "
+        "rotate=2"}},
+      {"an include line naming nothing that exists includes nothing",
+       {{"etc/logrotate.conf", "include /etc/logrotate.d/c\n"},
         {"etc/logrotate.d/a", "/var/log/a {\n rotate 1\n}\n"}},
        {"/var/log/a"},
        {}},
+      {"a script's braces neither end a block nor hide the directives after them",
+       {{"etc/logrotate.conf",
+         "/var/log/a {\n  postrotate\n    [ -f x ] && { kill -HUP 1; }\n  }\n  endscript\n"
+         "  rotate 2\n}\n/var/log/b {\n  rotate 3\n}\n"}},
+       {"/var/log/a", "/var/log/b"},
+       {"/var/log/a compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= "
+        "rotate=2",
+        "/var/log/b compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= "
+        "rotate=3"}},
+      {"the dated naming, globally or per block",
+       {{"etc/logrotate.conf", "weekly\nrotate 4\ncreate\ndateext\ninclude /etc/logrotate.d\n"},
+        {"etc/logrotate.d/a",
+         "/var/log/a {\n missingok\n}\n/var/log/b {\n hourly\n}\n"
+         "/var/log/c {\n dateformat .%Y-%m-%d\n}\n/var/log/d {\n nodateext\n}\n"}},
+       {"/var/log/a", "/var/log/b", "/var/log/c", "/var/log/d"},
+       {"/var/log/a compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= rotate=4 "
+        "dateext=-%Y%m%d",
+        "/var/log/b compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= rotate=4 "
+        "dateext=-%Y%m%d%H",
+        "/var/log/c compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= rotate=4 "
+        "dateext=.%Y-%m-%d",
+        "/var/log/d compress=0 oldDir= uncompressCmd=gunzip compressExt=gz extension= "
+        "rotate=4"}},
+      {"a compressor named globally, its names given in a block",
+       {{"etc/logrotate.conf",
+         "compress\ncompresscmd /usr/bin/zstd\n"
+         "/var/log/a {\n rotate 1\n}\n"
+         "/var/log/b {\n compressext zstd\n}\n"}},
+       {"/var/log/a", "/var/log/b"},
+       {"/var/log/a compress=1 oldDir= uncompressCmd=unzstd compressExt=zst extension= rotate=1",
+        "/var/log/b compress=1 oldDir= uncompressCmd=unzstd compressExt=zstd extension= "
+        "rotate=0"}},
       {"no request", {{"etc/logrotate.conf", "/var/log/a {\n rotate 1\n}\n"}}, {}, {}},
   };
   for (const TConfigCase& c : cases) {
@@ -183,6 +225,50 @@ TEST(LogrotateConfigData, WithoutAMainFileGivesNothing) {
   kit.ClearLogs();
   EXPECT_TRUE(rotate.GetLogrotateConfigData({"/var/log/a"}).empty());
   EXPECT_EQ(kit.Messages(), std::vector<std::string>{kEntering});
+}
+
+// Without the administrator's main file the vendor's is read, with the entries of both
+// include directories in name order, the administrator's hiding the vendor's of one name.
+TEST(LogrotateConfigData, FallsBackOnTheVendorConfiguration) {
+  hvxkit::THostKit kit;
+  hvxkit::TTempTree tree;
+  WriteTree(tree, {{"usr/etc/logrotate.conf", "rotate 4\ncompress\n"},
+                   {"usr/etc/logrotate.d/a", "/var/log/a {\n rotate 1\n}\n"},
+                   {"usr/etc/logrotate.d/b", "/var/log/b {\n rotate 2\n}\n"},
+                   {"usr/etc/logrotate.d/d", "/var/log/d {\n rotate 3\n}\n"},
+                   {"etc/logrotate.d/b", "/var/log/b {\n rotate 5\n}\n"},
+                   {"etc/logrotate.d/c", "/var/log/c {\n}\n"}});
+  kit.SetRoot(tree.Path());
+  TLogRotate rotate;
+  std::vector<std::string> described;
+  for (const sLogConf& conf :
+       rotate.GetLogrotateConfigData({"/var/log/a", "/var/log/b", "/var/log/c", "/var/log/d"})) {
+    described.push_back(conf.logFile + " rotate=" + std::to_string(conf.rotate) +
+                        " compress=" + (conf.compress ? "1" : "0"));
+  }
+  EXPECT_EQ(described, (std::vector<std::string>{
+                           "/var/log/a rotate=1 compress=1", "/var/log/b rotate=5 compress=1",
+                           "/var/log/c rotate=4 compress=1", "/var/log/d rotate=3 compress=1"}));
+  EXPECT_EQ(Arguments(kit, "TOSSpecific::CaptureFile"),
+            (std::vector<std::string>{"/usr/etc/logrotate.conf", "/usr/etc/logrotate.d/a",
+                                      "/etc/logrotate.d/b", "/etc/logrotate.d/c",
+                                      "/usr/etc/logrotate.d/d"}));
+  EXPECT_TRUE(kit.Messages(ILogger::eWarning).empty());
+
+  // The administrator's main file, once there, is the only one read, with its own include.
+  tree.Write("etc/logrotate.conf", "include /etc/logrotate.d\n");
+  kit.ClearCalls();
+  EXPECT_EQ(rotate.GetLogrotateConfigData({"/var/log/a", "/var/log/b"}).size(), 1u);
+  EXPECT_EQ(Arguments(kit, "TOSSpecific::CaptureFile"),
+            (std::vector<std::string>{"/etc/logrotate.conf", "/etc/logrotate.d/b",
+                                      "/etc/logrotate.d/c"}));
+
+  // Either include directory may be missing or fail to list.
+  std::remove(tree.Abs("etc/logrotate.conf").c_str());
+  kit.FailCall("TOSSpecific::ListDir", "/usr/etc/");
+  EXPECT_EQ(rotate.GetLogrotateConfigData({"/var/log/b"}).size(), 1u);
+  EXPECT_EQ(kit.Messages(ILogger::eWarning),
+            std::vector<std::string>{"TOSSpecific throws exception injected failure"});
 }
 
 TEST(LogrotateConfigData, WritesHostFailuresAndGoesOn) {

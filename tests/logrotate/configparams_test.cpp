@@ -132,12 +132,97 @@ TEST(LogrotateGetConfigParams, PassesOverBlocksInEveryLayout) {
       {"{ rotate 9\n}\nrotate 1", ExpectRotate(1)},
       // Only a line of blanks and one "}" closes; nested braces are not recognised.
       {"/var/log/a {\n  rotate 9\n} \n  rotate 8\n\t}\nrotate 2", ExpectRotate(2)},
-      {"/var/log/a {\n  postrotate\n    x {\n    }\n  compress\n}",
-       Expect(true, "", "gunzip", "gz", "", 0)},
+      {"/var/log/a {\n  x {\n    }\n  compress\n}", Expect(true, "", "gunzip", "gz", "", 0)},
       // A block that is never closed ends the reading; what came before stays applied.
       {"rotate 3\n/var/log/x {\n  rotate 9\ncompress", ExpectRotate(3)},
   };
   for (const TParamsCase& c : cases) CheckParams(c);
+}
+
+TEST(LogrotateGetConfigParams, ReadsNothingInScriptSections) {
+  const TParamsCase cases[] = {
+      // A script's "}" neither ends the block being passed over nor is a line of its own.
+      {"/var/log/a {\n  postrotate\n    f() {\n      rotate 9\n    }\n  endscript\n  compress\n}\n"
+       "rotate 2",
+       ExpectRotate(2)},
+      {"/var/log/a\n{\n  prerotate\n  }\n  endscript\n  rotate 9\n}\nrotate 2", ExpectRotate(2)},
+      // In a block's body (as the block search hands it over) and outside blocks alike.
+      {"\n  sharedscripts\n  postrotate\n    rotate 9\n    compress\n  endscript\n  rotate 2\n",
+       ExpectRotate(2)},
+      {"firstaction\nrotate 9\nendscript\nlastaction\ncompress\nendscript\npreremove\nrotate 8\n"
+       "endscript\nrotate 2",
+       ExpectRotate(2)},
+      // A section without endscript runs to the end of the text.
+      {"rotate 2\npostrotate\nrotate 9\n}\nrotate 8", ExpectRotate(2)},
+      // Only a line whose one word is the keyword begins a section.
+      {"postrotate now\nrotate 2", ExpectRotate(2)},
+      {"# postrotate\nrotate 2\n", ExpectRotate(2)},
+  };
+  for (const TParamsCase& c : cases) CheckParams(c);
+}
+
+TEST(LogrotateGetConfigParams, TakesTheCompressionNamesFromAKnownCompressor) {
+  const TParamsCase cases[] = {
+      {"compresscmd gzip", Expect(false, "", "gunzip", "gz", "", 0)},
+      {"compresscmd /usr/bin/pigz", Expect(false, "", "gunzip", "gz", "", 0)},
+      {"compresscmd /bin/bzip2", Expect(false, "", "bunzip2", "bz2", "", 0)},
+      {"compresscmd /usr/bin/xz", Expect(false, "", "unxz", "xz", "", 0)},
+      {"compresscmd zstd", Expect(false, "", "unzstd", "zst", "", 0)},
+      // The last compressor wins over an earlier one.
+      {"compresscmd xz\ncompresscmd bzip2", Expect(false, "", "bunzip2", "bz2", "", 0)},
+      // Names given on their own win, before or after the compressor.
+      {"compressext .lzma\ncompresscmd xz", Expect(false, "", "unxz", "lzma", "", 0)},
+      {"uncompresscmd xzcat\ncompresscmd xz", Expect(false, "", "xzcat", "xz", "", 0)},
+      {"compresscmd xz\ncompressext xzz\nuncompresscmd xzcat",
+       Expect(false, "", "xzcat", "xzz", "", 0)},
+      // Unknown compressors, and names that only contain a known one, change nothing.
+      {"compresscmd /usr/bin/lz4", ExpectRotate(0)},
+      {"compresscmd /usr/bin/xz2\ncompresscmd xz/\ncompresscmd gzip.sh", ExpectRotate(0)},
+      {"compresscmd xz\ncompresscmd lz4", Expect(false, "", "unxz", "xz", "", 0)},
+  };
+  for (const TParamsCase& c : cases) CheckParams(c);
+}
+
+// An explicit name, given globally, stays in force when a block names a compressor.
+TEST(LogrotateGetConfigParams, KeepsGlobalCompressionNamesInBlocks) {
+  hvxkit::THostKit kit;
+  TLogRotate rotate;
+  sLogConf global;
+  rotate.GetConfigParams("compressext .lzma\ncompresscmd gzip\n", &global);
+  sLogConf block = global;
+  rotate.GetConfigParams("\n  compresscmd /usr/bin/xz\n", &block);
+  EXPECT_EQ(Describe(block), Expect(false, "", "unxz", "lzma", "", 0));
+}
+
+TEST(LogrotateGetConfigParams, ReadsTheDatedNaming) {
+  const struct {
+    std::string text;
+    bool dateExt;
+    std::string format;
+    bool hourly;
+  } cases[] = {
+      {"dateext", true, "", false},
+      {"dateext\nnodateext", false, "", false},
+      {"dateext\ndateformat -%Y-%m-%d", true, "-%Y-%m-%d", false},
+      {"dateformat .%s\ndateformat", false, "", false},
+      {"dateformat -%Y %m", false, "", false},  // two values: no directive
+      {"hourly", false, "", true},
+      {"hourly\nweekly", false, "", false},
+      {"hourly\ndaily", false, "", false},
+      {"hourly\nmonthly", false, "", false},
+      {"hourly\nyearly", false, "", false},
+      {"weekly\nhourly", false, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    hvxkit::THostKit kit;
+    TLogRotate rotate;
+    sLogConf conf;
+    rotate.GetConfigParams(c.text, &conf);
+    EXPECT_EQ(conf.dateExt, c.dateExt);
+    EXPECT_EQ(conf.dateFormat, c.format);
+    EXPECT_EQ(conf.hourly, c.hourly);
+  }
 }
 
 TEST(LogrotateGetConfigParams, WarnsWhenTheRotateCountDoesNotConvert) {

@@ -14,8 +14,10 @@ namespace regexoracle {
 // A logrotate block: a header that holds none of "{|^#" after the blanks that begin a line
 // (group 1, may span lines), then "{", a body without "}" (group 2), and the closing "}".
 inline constexpr char kLogrotateBlockPattern[] = "^[[:blank:]]*([^{|^#]+)[{]([^}]+)[}]";
-// The include line of the main logrotate file; the group is the rest of the line.
-inline constexpr char kLogrotateIncludePattern[] = "^[[:blank:]]*include[[:blank:]]+([^\n]+)[\n]";
+// The include line of the main logrotate file; the group is the rest of the line less its
+// trailing blanks, tabs and carriage returns, and not empty. The last line needs no line feed.
+inline constexpr char kLogrotateIncludePattern[] =
+    "^[[:blank:]]*include[[:blank:]]+([^\n]*[^[:blank:]\r\n])[[:blank:]\r]*(?:\n|\\z)";
 
 // The compiled expression of a pattern constant (kSyslogLinePattern, kSyslogStampPattern or
 // one of the above), compiled once; the pointer is the key, so pass the constants themselves.

@@ -12,19 +12,24 @@ using textscan::SkipBlanks;
 namespace {
 
 const char kIncludeWord[] = "include";
+const std::string_view kScriptWords[] = {"prerotate", "postrotate", "firstaction", "lastaction",
+                                         "preremove"};
+const std::string_view kScriptEndWord = "endscript";
 
 bool IsWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The characters that a block header cannot hold: the header runs up to the first of them,
-// and only a "{" there opens the block.
+// The characters that a block header cannot hold, and the line feed, after which a script
+// section may begin: the header runs up to the first of the four others, and only a "{" there
+// opens the block.
 constexpr std::array<bool, 256> MakeHeaderStops() {
   std::array<bool, 256> stops{};
   stops[static_cast<unsigned char>('{')] = true;
   stops[static_cast<unsigned char>('|')] = true;
   stops[static_cast<unsigned char>('^')] = true;
   stops[static_cast<unsigned char>('#')] = true;
+  stops[static_cast<unsigned char>('\n')] = true;
   return stops;
 }
 constexpr std::array<bool, 256> kHeaderStops = MakeHeaderStops();
@@ -34,6 +39,74 @@ std::size_t FindHeaderStop(std::string_view text, std::size_t pos) {
     if (kHeaderStops[static_cast<unsigned char>(text[pos])]) return pos;
   }
   return std::string_view::npos;
+}
+
+// The line's one word between blanks and tabs, or empty when it has none or several.
+std::string_view OnlyWord(std::string_view line) {
+  const std::size_t begin = SkipBlanks(line, 0, line.size());
+  std::size_t end = begin;
+  while (end < line.size() && !IsBlank(line[end])) ++end;
+  if (SkipBlanks(line, end, line.size()) != line.size()) return std::string_view();
+  return line.substr(begin, end - begin);
+}
+
+bool IsScriptStart(std::string_view line) {
+  // Most lines are decided by their first character, without finding their last word.
+  const std::size_t first = SkipBlanks(line, 0, line.size());
+  if (first == line.size() || (line[first] != 'p' && line[first] != 'f' && line[first] != 'l'))
+    return false;
+  const std::string_view word = OnlyWord(line);
+  for (const std::string_view script : kScriptWords) {
+    if (word == script) return true;
+  }
+  return false;
+}
+
+bool IsScriptEnd(std::string_view line) { return OnlyWord(line) == kScriptEndWord; }
+
+// The end of the line that starts at `lineStart`: its line feed, or the end of the text.
+std::size_t LineEnd(std::string_view text, std::size_t lineStart) {
+  const std::size_t feed = text.find('\n', lineStart);
+  return feed == std::string_view::npos ? text.size() : feed;
+}
+
+// True when the line that starts at `lineStart` begins a script section; most lines are
+// decided by their first character, without finding their end.
+bool ScriptStartsAt(std::string_view text, std::size_t lineStart) {
+  const std::size_t first = SkipBlanks(text, lineStart, text.size());
+  if (first == text.size() || (text[first] != 'p' && text[first] != 'f' && text[first] != 'l'))
+    return false;
+  return IsScriptStart(text.substr(lineStart, LineEnd(text, lineStart) - lineStart));
+}
+
+// Where the text goes on after the script section that begins at `lineStart`: the start of
+// the line after its endscript line (the text's size when that line is the last), or npos
+// when the text ends inside the section.
+std::size_t AfterScript(std::string_view text, std::size_t lineStart) {
+  std::size_t lineEnd = LineEnd(text, lineStart);
+  while (lineEnd < text.size()) {
+    lineStart = lineEnd + 1;
+    lineEnd = LineEnd(text, lineStart);
+    if (IsScriptEnd(text.substr(lineStart, lineEnd - lineStart))) {
+      return lineEnd < text.size() ? lineEnd + 1 : text.size();
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The first "}" at or after `pos` that stands outside script sections (which are recognised
+// from the line after the one holding `pos`), or npos.
+std::size_t FindBodyClose(std::string_view text, std::size_t pos) {
+  const std::size_t npos = std::string_view::npos;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '}') return pos;
+    if (c != '\n' || !ScriptStartsAt(text, pos + 1)) continue;
+    const std::size_t after = AfterScript(text, pos + 1);
+    if (after == npos || after >= text.size()) return npos;
+    pos = after - 1;  // the line feed before the line after the section
+  }
+  return npos;
 }
 
 // The whole line matches [[:blank:]]*([^{]+)[{]: its only "{" is its last character and
@@ -93,6 +166,36 @@ std::string WithoutLeadingDot(std::string_view value) {
   return std::string(value);
 }
 
+// A compressor that logrotate is commonly given, with what its files are named and read by.
+struct sCompressor {
+  std::string_view name;
+  const char* extension;
+  const char* uncompress;
+};
+const sCompressor kCompressors[] = {{"gzip", "gz", "gunzip"},
+                                    {"pigz", "gz", "gunzip"},
+                                    {"bzip2", "bz2", "bunzip2"},
+                                    {"xz", "xz", "unxz"},
+                                    {"zstd", "zst", "unzstd"}};
+
+// The compressor that a compresscmd value names by its file name, or null.
+const sCompressor* KnownCompressor(std::string_view command) {
+  const std::size_t slash = command.rfind('/');
+  if (slash != std::string_view::npos) command.remove_prefix(slash + 1);
+  for (const sCompressor& compressor : kCompressors) {
+    if (command == compressor.name) return &compressor;
+  }
+  return nullptr;
+}
+
+// The index of the endscript line of the script section that begins at line `first`, or the
+// last line's when the lines end inside it.
+std::size_t ScriptEndLine(const std::vector<std::string_view>& lines, std::size_t first) {
+  std::size_t end = first + 1;
+  while (end < lines.size() && !IsScriptEnd(lines[end])) ++end;
+  return end < lines.size() ? end : lines.size() - 1;
+}
+
 }  // namespace
 
 bool FindLogrotateBlock(std::string_view text, std::size_t from, sLogrotateBlock* block) {
@@ -105,17 +208,29 @@ bool FindLogrotateBlock(std::string_view text, std::size_t from, sLogrotateBlock
     lineStart = feed + 1;
   }
   // Every line start from which the same stop character is reached shares its fate, and the
-  // earliest of them begins the block; so each stretch of text is looked at once.
+  // earliest of them (`headerStart`) begins the block; so each stretch of text is looked at
+  // a bounded number of times.
+  std::size_t headerStart = lineStart;
   while (lineStart < text.size()) {
+    if (ScriptStartsAt(text, lineStart)) {
+      lineStart = AfterScript(text, lineStart);
+      if (lineStart == npos) return false;
+      headerStart = lineStart;
+      continue;
+    }
     const std::size_t stop = FindHeaderStop(text, lineStart);
     if (stop == npos) return false;
-    if (text[stop] == '{' && stop > lineStart) {
-      const std::size_t close = text.find('}', stop + 1);
+    if (text[stop] == '\n') {  // the header goes on on the next line
+      lineStart = stop + 1;
+      continue;
+    }
+    if (text[stop] == '{' && stop > headerStart) {
+      const std::size_t close = FindBodyClose(text, stop + 1);
       if (close == npos) return false;  // no "{" further on can be closed either
       if (close > stop + 1) {
-        std::size_t headerBegin = SkipBlanks(text, lineStart, stop);
+        std::size_t headerBegin = SkipBlanks(text, headerStart, stop);
         if (headerBegin == stop) headerBegin = stop - 1;  // a header of blanks keeps one
-        block->begin = lineStart;
+        block->begin = headerStart;
         block->headerBegin = headerBegin;
         block->headerEnd = stop;
         block->bodyBegin = stop + 1;
@@ -127,32 +242,36 @@ bool FindLogrotateBlock(std::string_view text, std::size_t from, sLogrotateBlock
     const std::size_t feed = text.find('\n', stop);
     if (feed == npos) return false;
     lineStart = feed + 1;
+    headerStart = lineStart;
   }
   return false;
 }
 
-bool FindLogrotateInclude(std::string_view text, std::string* directory) {
+bool FindLogrotateInclude(std::string_view text, std::string* path) {
   const std::string_view word = kIncludeWord;
-  directory->clear();
+  path->clear();
   std::size_t lineStart = 0;
   while (lineStart < text.size()) {
-    const std::size_t feed = text.find('\n', lineStart);
-    if (feed == std::string_view::npos) return false;  // a last line without line feed
-    const std::size_t wordBegin = SkipBlanks(text, lineStart, feed);
-    if (text.substr(wordBegin, word.size()) == word) {
-      const std::size_t blanksBegin = wordBegin + word.size();
-      const std::size_t rest = SkipBlanks(text, blanksBegin, feed);
-      const std::size_t blanks = rest - blanksBegin;
-      if (blanks >= 1 && rest < feed) {
-        *directory = std::string(text.substr(rest, feed - rest));
-        return true;
-      }
-      if (blanks >= 2) {  // only blanks follow: the last of them is the rest of the line
-        *directory = std::string(text.substr(feed - 1, 1));
+    const std::size_t lineEnd = LineEnd(text, lineStart);
+    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    if (IsScriptStart(line)) {
+      lineStart = AfterScript(text, lineStart);
+      if (lineStart == std::string_view::npos) return false;
+      continue;
+    }
+    const std::size_t wordBegin = SkipBlanks(line, 0, line.size());
+    if (line.substr(wordBegin, word.size()) == word) {
+      const std::size_t wordEnd = wordBegin + word.size();
+      const std::size_t valueBegin = SkipBlanks(line, wordEnd, line.size());
+      std::size_t valueEnd = line.size();
+      while (valueEnd > valueBegin && (IsBlank(line[valueEnd - 1]) || line[valueEnd - 1] == '\r'))
+        --valueEnd;
+      if (valueBegin > wordEnd && valueEnd > valueBegin) {
+        *path = std::string(line.substr(valueBegin, valueEnd - valueBegin));
         return true;
       }
     }
-    lineStart = feed + 1;
+    lineStart = lineEnd + 1;
   }
   return false;
 }
@@ -183,6 +302,10 @@ std::vector<sLogrotateDirective> ReadLogrotateDirectives(std::string_view text) 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (textscan::IsCommentLine(line)) continue;
+    if (IsScriptStart(line)) {
+      i = ScriptEndLine(lines, i);
+      continue;
+    }
     if (!EndsInBlockBrace(line) && !BeginsWithBrace(line)) {
       sLogrotateDirective directive;
       if (!ParseDirective(line, &directive)) continue;
@@ -193,7 +316,10 @@ std::vector<sLogrotateDirective> ReadLogrotateDirectives(std::string_view text) 
       }
     }
     std::size_t close = i + 1;
-    while (close < lines.size() && !IsClosingLine(lines[close])) ++close;
+    while (close < lines.size() && !IsClosingLine(lines[close])) {
+      if (IsScriptStart(lines[close])) close = ScriptEndLine(lines, close);
+      ++close;
+    }
     i = close;
   }
   return directives;
@@ -209,10 +335,28 @@ bool ApplyLogrotateDirective(const sLogrotateDirective& directive, sLogConf* con
     conf->oldDir = std::string(directive.value);
   } else if (keyword == "uncompresscmd") {
     conf->uncompressCmd = std::string(directive.value);
+    conf->uncompressCmdSet = true;
   } else if (keyword == "compressext") {
     conf->compressExt = WithoutLeadingDot(directive.value);
+    conf->compressExtSet = true;
+  } else if (keyword == "compresscmd") {
+    if (const sCompressor* compressor = KnownCompressor(directive.value)) {
+      if (!conf->compressExtSet) conf->compressExt = compressor->extension;
+      if (!conf->uncompressCmdSet) conf->uncompressCmd = compressor->uncompress;
+    }
   } else if (keyword == "extension") {
     conf->extension = WithoutLeadingDot(directive.value);
+  } else if (keyword == "dateext") {
+    conf->dateExt = true;
+  } else if (keyword == "nodateext") {
+    conf->dateExt = false;
+  } else if (keyword == "dateformat") {
+    conf->dateFormat = std::string(directive.value);
+  } else if (keyword == "hourly") {
+    conf->hourly = true;
+  } else if (keyword == "daily" || keyword == "weekly" || keyword == "monthly" ||
+             keyword == "yearly") {
+    conf->hourly = false;
   } else if (keyword == "rotate") {
     uint32_t number = 0;
     if (!textscan::ToUint32(directive.value, &number)) return false;

@@ -6,7 +6,13 @@
 // matcher needs time quadratic in the text on some inputs (a "{" line without a following "}",
 // long runs of header lines) and then gives up with an exception. Each finds exactly what the
 // expression named in its comment finds on ordinary text (line feeds as the only line ends,
-// blanks and tabs as the only blanks) and runs in time linear in its input.
+// blanks and tabs as the only blanks) that holds no script section, and runs in time linear
+// in its input.
+//
+// A script section runs from a line whose only word is prerotate, postrotate, firstaction,
+// lastaction or preremove up to the next line whose only word is endscript (or to the end of
+// the text): it is shell text, not configuration, so its braces neither open nor close a block
+// and its lines are no directives. Words are separated by blanks and tabs.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +28,13 @@ struct sLogConf {
   std::string oldDir;                    // directory of the rotated files; empty: beside the log
   std::string uncompressCmd = "gunzip";  // writes a compressed file's text to standard output
   std::string compressExt = "gz";        // extension of compressed rotated files, without dot
-  std::string extension;                 // stands between the name and the number, without dot
+  std::string extension;                 // the log name's ending kept after the number, no dot
   uint32_t rotate = 0;                   // number of rotated files kept
+  bool uncompressCmdSet = false;         // uncompresscmd was given, globally or in the block
+  bool compressExtSet = false;           // compressext was given, globally or in the block
+  bool dateExt = false;                  // rotated files are named by date, not by number
+  std::string dateFormat;                // the date suffix's format; empty: the default
+  bool hourly = false;                   // rotated hourly: the default format has the hour
 };
 
 // One block of a logrotate configuration text, as offsets into that text.
@@ -40,13 +51,17 @@ struct sLogrotateBlock {
 // when it is 0 or follows a line feed. A block is what
 // ^[[:blank:]]*([^{|^#]+)[{]([^}]+)[}] matches there (header: group 1, body: group 2);
 // repeated from the previous block's end, it finds every block of the text in time linear in
-// the text, whatever the text holds.
+// the text, whatever the text holds. Script sections are recognised at the line starts from
+// there on: one ends any header begun before it, and the body's "}" is the first one outside
+// them, so a body may hold script sections with braces of their own.
 bool FindLogrotateBlock(std::string_view text, std::size_t from, sLogrotateBlock* block);
 
-// The directory of the first line "include DIR" of the text that ends in a line feed
-// (^[[:blank:]]*include[[:blank:]]+([^\n]+)[\n]): the rest of the line after the blanks and
-// tabs that follow the word, trailing blanks kept.
-bool FindLogrotateInclude(std::string_view text, std::string* directory);
+// The path of the first include line of the text, outside script sections: blanks and tabs,
+// the word "include", at least one blank or tab, then the path, which runs to the end of the
+// line less any trailing blanks, tabs and carriage returns, and is not empty
+// (^[[:blank:]]*include[[:blank:]]+([^\n]*[^[:blank:]\r\n])[[:blank:]\r]*(\n|\z)). The last
+// line counts without a line feed. A line with nothing after the word is no include line.
+bool FindLogrotateInclude(std::string_view text, std::string* path);
 
 // True when one of the header's words (split at blanks, tabs and line feeds, surrounding
 // double quotes removed) is the path itself or a glob pattern matching it ("*" and "?" do not
@@ -59,18 +74,23 @@ struct sLogrotateDirective {
   std::string_view value;
 };
 
-// The directives of the text that stand outside blocks, in order. The text's lines (the
-// non-empty pieces between line feeds, the last one without a line feed included) are read
-// one by one: comment lines are skipped; a line that opens a block (its only "{" ends it, or
-// it begins with "{"), and a directive-shaped line right before a line that begins with "{"
-// (the block's name in logrotate's "name" then "{" layout), skip everything up to the next
-// line that holds only "}" between blanks and tabs. A directive line is blanks and tabs, a
-// keyword of word characters, optionally blanks or tabs and one value of non-blank
+// The directives of the text that stand outside blocks and script sections, in order. The
+// text's lines (the non-empty pieces between line feeds, the last one without a line feed
+// included) are read one by one: comment lines are skipped, and so are script sections; a
+// line that opens a block (its only "{" ends it, or it begins with "{"), and a
+// directive-shaped line right before a line that begins with "{" (the block's name in
+// logrotate's "name" then "{" layout), skip everything up to the next line outside script
+// sections that holds only "}" between blanks and tabs. A directive line is blanks and tabs,
+// a keyword of word characters, optionally blanks or tabs and one value of non-blank
 // characters, then only blanks and tabs; any other line is passed over.
 std::vector<sLogrotateDirective> ReadLogrotateDirectives(std::string_view text);
 
 // Applies one directive to the record: compress, nocompress, olddir, uncompresscmd,
-// compressext and extension (both without a leading dot), rotate; others change nothing.
-// False only for a rotate value that is no decimal number up to 4294967295, which leaves the
-// record unchanged.
+// compressext and extension (both without a leading dot), rotate, dateext, nodateext,
+// dateformat, and the rotation periods (hourly sets `hourly`, daily, weekly, monthly and
+// yearly clear it). compresscmd naming gzip, pigz, bzip2, xz or zstd (by its file name) sets
+// the compression extension (gz, gz, bz2, xz, zst) unless compressext was given, and the
+// uncompress command (gunzip, gunzip, bunzip2, unxz, unzstd) unless uncompresscmd was; any
+// other compresscmd changes nothing. Others change nothing. False only for a rotate value
+// that is no decimal number up to 4294967295, which leaves the record unchanged.
 bool ApplyLogrotateDirective(const sLogrotateDirective& directive, sLogConf* conf);

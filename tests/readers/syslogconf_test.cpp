@@ -1,0 +1,140 @@
+// The actions that ReadSyslogConfActions takes from classic syslog.conf texts: comments,
+// continued rules, the split after the selector, the no-sync mark, line ends and NUL bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "readers/config/syslogconf.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct TActionCase {
+  std::string text;
+  Strings actions;
+};
+
+// The text with its line feeds, carriage returns, tabs and NUL bytes spelled out.
+std::string Shown(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    switch (c) {
+      case '\n':
+        shown += "\\n";
+        break;
+      case '\r':
+        shown += "\\r";
+        break;
+      case '\t':
+        shown += "\\t";
+        break;
+      case '\0':
+        shown += "\\0";
+        break;
+      default:
+        shown += c;
+    }
+  }
+  return shown;
+}
+
+void ExpectActions(const std::vector<TActionCase>& cases) {
+  for (const TActionCase& c : cases) {
+    SCOPED_TRACE(Shown(c.text));
+    EXPECT_EQ(ReadSyslogConfActions(c.text), c.actions);
+  }
+}
+
+TEST(SyslogConfActions, CommentLinesAreNoRules) {
+  ExpectActions({
+      {"# *.* /var/log/x\n*.* /var/log/y\n", {"/var/log/y"}},
+      {" \t# *.* /var/log/x\n", {}},
+      {"##\n", {}},
+      // A comment ending in a backslash continues nothing.
+      {"# *.* /var/log/x \\\n*.* /var/log/y\n", {"/var/log/y"}},
+      // A "#" after the first character is no comment mark.
+      {"mail.*#x /var/log/m\n", {"/var/log/m"}},
+  });
+}
+
+TEST(SyslogConfActions, ContinuedRulesJoinTheirLines) {
+  ExpectActions({
+      // The continuation's leading blanks and tabs go; the pieces join as they stand.
+      {"*.* \\\n \t /var/log/x\n", {"/var/log/x"}},
+      {"mail.*;\\\n auth.* \\\n /var/log/x\n", {"/var/log/x"}},
+      {"*.*\\\n/var/log/x\n", {}},
+      // Blanks and tabs after the backslash still continue the rule.
+      {"*.* \\ \t\n/var/log/x\n", {"/var/log/x"}},
+      // A backslash elsewhere is part of the text.
+      {"*.* /var/log/a\\b\n", {"/var/log/a\\b"}},
+      // Before an empty line, a backslash ends the rule as it stands.
+      {"*.* /var/log/x \\\n\n*.* /var/log/y\n", {"/var/log/x", "/var/log/y"}},
+      {"*.* /var/log/x \\\n\n", {"/var/log/x"}},
+      // On the last line, with or without its line feed.
+      {"*.* /var/log/x \\", {"/var/log/x"}},
+      {"*.* /var/log/x \\\n", {"/var/log/x"}},
+      {"*.* \\", {}},
+  });
+}
+
+TEST(SyslogConfActions, SelectorEndsAtABlankOrElseATab) {
+  ExpectActions({
+      {"auth.*\t/var/log/x\n", {"/var/log/x"}},
+      {"auth.*\t\t/var/log/x\n", {"/var/log/x"}},
+      {"auth.* \t /var/log/x\n", {"/var/log/x"}},
+      {"\t*.*\t/var/log/x\n", {"/var/log/x"}},
+      // Leading tabs stay with the selector when a blank ends it.
+      {" \t*.* /var/log/x\n", {"/var/log/x"}},
+      // A blank anywhere splits before a tab does.
+      {"auth.*\t/var/log/my file\n", {"file"}},
+      {"auth.*\tmail.* /var/log/x\n", {"/var/log/x"}},
+      // A selector alone has no action.
+      {"*.*\n", {}},
+      {"*.*\t\n", {}},
+      {std::string("*.*\0/var/log/x\n", 15), {}},
+  });
+}
+
+TEST(SyslogConfActions, OneLeadingDashIsTheNoSyncMark) {
+  ExpectActions({
+      {"mail.* -/var/log/mail\n", {"/var/log/mail"}},
+      {"mail.*\t-/var/log/mail\n", {"/var/log/mail"}},
+      {"mail.* --/var/log/mail\n", {"-/var/log/mail"}},
+      {"mail.* - /var/log/mail\n", {" /var/log/mail"}},
+      {"mail.* -\n", {""}},
+      {"mail.* /var/log/-x\n", {"/var/log/-x"}},
+  });
+}
+
+TEST(SyslogConfActions, LastLineCountsWithoutALineFeed) {
+  ExpectActions({
+      {"*.* /var/log/x", {"/var/log/x"}},
+      {"*.* /var/log/x\n*.* /var/log/y", {"/var/log/x", "/var/log/y"}},
+      {"", {}},
+      {"\n", {}},
+  });
+}
+
+TEST(SyslogConfActions, NulBytesStayInTheAction) {
+  ExpectActions({
+      {std::string("*.* /var/log/\0x\n", 16), {std::string("/var/log/\0x", 11)}},
+      {std::string("*.* /var/log/x\0\n", 16), {std::string("/var/log/x\0", 11)}},
+      {std::string("\0\n*.* /var/log/y\n", 17), {"/var/log/y"}},
+  });
+}
+
+TEST(SyslogConfActions, CarriageReturnsEndRulesButContinueNone) {
+  ExpectActions({
+      {"*.* /var/log/x\r\n*.* /var/log/y\r\n", {"/var/log/x", "/var/log/y"}},
+      {"# c\r\n\r\n*.* /var/log/x\r\n", {"/var/log/x"}},
+      // The carriage return after the backslash keeps the line from continuing: the
+      // backslash is the first rule's action, and the next line a rule without one.
+      {"*.* \\\r\n/var/log/x\r\n", {"\\"}},
+      // A line of a carriage return alone is no empty line: it joins the continued rule.
+      {"*.* /var/log/x \\\n\r\n*.* /var/log/y\n", {"/var/log/x", "/var/log/y"}},
+  });
+}
+
+}  // namespace
