@@ -22,6 +22,7 @@
 #include "recordlist.h"
 #include "recordread.h"
 #include "schema/eventlogschema.h"
+#include "syslogconfig.h"
 
 using NQORHVX20::ICIMClass;
 using NQORHVX20::TCIMDateTime;
@@ -35,8 +36,6 @@ namespace {
 const char* const kMessageLogClass = eventlog_schema::kMessageLogClass;
 const char* const kRecordClass = eventlog_schema::kRecordClass;
 const char* const kAssociationClass = eventlog_schema::kAssociationClass;
-
-const char kSyslogConf[] = "/etc/syslog.conf";
 
 // Well-known logs, added after the configured ones when the configuration does not name them.
 const char* const kDefaultLogFiles[] = {
@@ -118,18 +117,17 @@ bool TEventLog::GetCIMInstances(std::string className) {
 void TEventLog::CollectLogInfo(TRecordList* result, TLogRecordList* records) {
   WriteDebug("Entering TEventLog::GetLogInfo routine");
 
-  std::string configText;
-  try {
-    if (TOSSpecific::FileExists(kSyslogConf)) configText = TOSSpecific::CaptureFile(kSyslogConf);
-  } catch (const THVXException&) {
-    return;
-  }
-  if (configText.empty()) {
+  const sSyslogConfiguration config = ReadSyslogConfiguration(*this);
+  using ESource = sSyslogConfiguration::ESource;
+  if (config.source == ESource::eFailed) return;
+  if (config.source == ESource::eNone) {
     WriteStatus("Log configuration file empty");
     return;
   }
 
-  const std::vector<std::string> files = GetLogEntryInfo(configText);
+  const std::vector<std::string> files = config.source == ESource::eSyslogConf
+                                             ? GetLogEntryInfo(config.text)
+                                             : ListLogFiles(config.candidates);
   if (files.empty()) {
     WriteStatus("No log filenames found");
     return;
@@ -177,12 +175,18 @@ TRecordList TEventLog::GetLogInfo() {
 // one log, or its records would be reported twice under the same key; a spelling already
 // listed is not tested again.
 std::vector<std::string> TEventLog::GetLogEntryInfo(std::string configText) {
+  return ListLogFiles(ReadSyslogConfActions(configText));
+}
+
+// The trace texts are fixed: they are GetLogEntryInfo's, whichever configuration named the
+// candidates.
+std::vector<std::string> TEventLog::ListLogFiles(const std::vector<std::string>& candidates) {
   WriteDebug("Entering TEventLog::GetLogEntryInfo routine");
   std::vector<std::string> result;
   auto listed = [&result](const std::string& path) {
     return std::find(result.begin(), result.end(), path) != result.end();
   };
-  for (const std::string& candidate : ReadSyslogConfActions(configText)) {
+  for (const std::string& candidate : candidates) {
     std::string path = LexicallyNormalPath(candidate);
     if (!listed(path) && ValidFile(path)) result.push_back(std::move(path));
   }

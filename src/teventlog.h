@@ -70,6 +70,9 @@ class TEventLog : public TLog {
   // The driver and the record branch behind GetLogInfo and GetLogRecordProperties: records are
   // held as fields read from their lines, and their maps are built as they are taken.
   void CollectLogInfo(TRecordList* result, TLogRecordList* records);
+  // The log file list of GetLogEntryInfo from candidate paths, in order: each normalised,
+  // listed once and only when ValidFile accepts it, then the defaults not listed.
+  std::vector<std::string> ListLogFiles(const std::vector<std::string>& candidates);
   void CollectLogRecords(const std::string& logFile, TLogRecordList* records);
 
   PropertyMap m_currentInstance;
