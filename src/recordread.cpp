@@ -13,13 +13,6 @@ namespace {
 const char kConversionMessage[] = "Eventlog: Could not get integer conversion for date string.";
 const char kBadDateMessage[] = "Eventlog: Bad date";
 
-// The stamp could not be used: the fallback date-time.
-TCIMDateTime Fallback(TSyslogClock& clock) {
-  TCIMDateTime result;
-  result.Set(1970, 1, 1, 12, 0, 0, 0, clock.CurrentOffset());
-  return result;
-}
-
 // An RFC 3339 stamp carries its own date, time and offset; only the host can still refuse it
 // (an offset outside the range it holds).
 TCIMDateTime Rfc3339DateTime(const TLog& log, TSyslogClock& clock, const sRfc3339Stamp& stamp,
@@ -31,14 +24,25 @@ TCIMDateTime Rfc3339DateTime(const TLog& log, TSyslogClock& clock, const sRfc333
                stamp.microsecond, stamp.utcOffset);
     return result;
   } catch (const THVXException&) {
-    std::string message(kBadDateMessage);
-    message.append(text);
-    log.WriteStatus(message);
+    WriteBadDate(log, text);
   }
-  return Fallback(clock);
+  return FallbackDateTime(clock);
 }
 
 }  // namespace
+
+TCIMDateTime FallbackDateTime(TSyslogClock& clock) {
+  if (!clock.IsTaken()) clock.TakeNow();
+  TCIMDateTime result;
+  result.Set(1970, 1, 1, 12, 0, 0, 0, clock.CurrentOffset());
+  return result;
+}
+
+void WriteBadDate(const TLog& log, std::string_view text) {
+  std::string message(kBadDateMessage);
+  message.append(text);
+  log.WriteStatus(message);
+}
 
 TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock, std::string_view text,
                            uint32_t microsecond) {
@@ -52,9 +56,7 @@ TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock, std::string_vie
                    microsecond, date.utcOffset);
         return result;
       } catch (const THVXException&) {
-        std::string message(kBadDateMessage);
-        message.append(text);
-        log.WriteStatus(message);
+        WriteBadDate(log, text);
       }
       break;
     case EStampResult::eConversionFailed:
@@ -64,7 +66,7 @@ TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock, std::string_vie
     case EStampResult::eUnknownMonth:
       break;
   }
-  return Fallback(clock);
+  return FallbackDateTime(clock);
 }
 
 void ReadRecordLine(const TLog& log, TSyslogClock& clock, std::string_view line,

@@ -17,6 +17,13 @@
 NQORHVX20::TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock, std::string_view text,
                                       uint32_t microsecond = 0);
 
+// The date-time that a record gets when its own cannot be used: 1970-01-01 12:00:00 at the
+// clock's current offset (its "today" is taken here if it is not yet).
+NQORHVX20::TCIMDateTime FallbackDateTime(TSyslogClock& clock);
+
+// Reports at Status that the host refused the date-time of a record's stamp `text`.
+void WriteBadDate(const TLog& log, std::string_view text);
+
 // The line's host name, source, message and time stamp into `record`, as SplitSyslogLine
 // reads them: an RFC 3339 stamp gives its own date, time, microseconds and offset (a date-time
 // that the host refuses is reported as for a classic stamp and gives the fallback); a classic

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "associations.h"
+#include "journal.h"
 #include "newestlines.h"
 #include "readers/config/syslogconf.h"
 #include "readers/lexicalpath.h"
@@ -120,14 +121,25 @@ void TEventLog::CollectLogInfo(TRecordList* result, TLogRecordList* records) {
   const sSyslogConfiguration config = ReadSyslogConfiguration(*this);
   using ESource = sSyslogConfiguration::ESource;
   if (config.source == ESource::eFailed) return;
+  // Without any configuration the journal, where there is one, is the one log; with a
+  // configuration it is not reported, since it would repeat the files' records.
+  std::string journal;
   if (config.source == ESource::eNone) {
-    WriteStatus("Log configuration file empty");
-    return;
+    journal = JournalDirectory();
+    if (journal.empty()) {
+      WriteStatus("Log configuration file empty");
+      return;
+    }
   }
 
-  const std::vector<std::string> files = config.source == ESource::eSyslogConf
-                                             ? GetLogEntryInfo(config.text)
-                                             : ListLogFiles(config.candidates);
+  std::vector<std::string> files;
+  if (!journal.empty()) {
+    files.push_back(journal);
+  } else if (config.source == ESource::eSyslogConf) {
+    files = GetLogEntryInfo(config.text);
+  } else {
+    files = ListLogFiles(config.candidates);
+  }
   if (files.empty()) {
     WriteStatus("No log filenames found");
     return;
@@ -140,8 +152,9 @@ void TEventLog::CollectLogInfo(TRecordList* result, TLogRecordList* records) {
   if (className == kMessageLogClass) {
     GetMessageLogProperties(files, result);
   } else {
-    // The logrotate configuration is read before the cap, so its messages come first.
-    {
+    // The logrotate configuration is read before the cap, so its messages come first. The
+    // journal rotates itself.
+    if (journal.empty()) {
       TLogRotate logRotate(GetInfoHandle());
       m_rotationRecords = logRotate.GetLogrotateConfigData(files);
     }
@@ -150,7 +163,11 @@ void TEventLog::CollectLogInfo(TRecordList* result, TLogRecordList* records) {
       WriteStatus("Eventlog: Could not get integer conversion for MAX_LOGENTRIES string.");
     }
     m_recordCap = cap.cap;
-    for (const std::string& file : files) CollectLogRecords(file, records);
+    if (!journal.empty()) {
+      CollectJournalRecords(journal, records);
+    } else {
+      for (const std::string& file : files) CollectLogRecords(file, records);
+    }
   }
 
   WriteDebug("Exiting TEventLog::GetLogInfo routine");
@@ -283,6 +300,29 @@ void TEventLog::GetLogRecordKeyProperties() {
 }
 
 // ---- The record branch behind GetLogInfo and GetLogRecordProperties.
+
+// The journal's newest entries up to the cap, newest first, numbered as a file's records are;
+// the truncation message as for a file.
+void TEventLog::CollectJournalRecords(const std::string& dir, TLogRecordList* records) {
+  std::vector<sLogRecord> entries;
+  bool truncated = false;
+  if (!ReadJournalRecords(*this, m_clock, dir, m_recordCap, &entries, &truncated)) return;
+  if (truncated) {
+    Write(dir + " Log collection truncated after " + std::to_string(entries.size()) + " entries",
+          kTruncationSeverity);
+  }
+  if (entries.empty()) return;
+  records->StartLog(dir);
+  records->Reserve(entries.size());
+  for (sLogRecord& entry : entries) {
+    sLogRecord& record = records->Append();
+    record.hostName = std::move(entry.hostName);
+    record.message = std::move(entry.message);
+    record.source = std::move(entry.source);
+    record.stamp = entry.stamp;
+    record.recordId = gNextRecordId++;
+  }
+}
 
 // The newest lines of the log, up to the cap, newest first: first those of the current text,
 // then, only while more are needed, those of the rotated files from the newest one on. The

@@ -74,6 +74,7 @@ class TEventLog : public TLog {
   // listed once and only when ValidFile accepts it, then the defaults not listed.
   std::vector<std::string> ListLogFiles(const std::vector<std::string>& candidates);
   void CollectLogRecords(const std::string& logFile, TLogRecordList* records);
+  void CollectJournalRecords(const std::string& dir, TLogRecordList* records);
 
   PropertyMap m_currentInstance;
   uint64_t m_recordCap = 1024;
