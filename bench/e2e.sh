@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# End-to-end benchmark: makes the trees L, R and S (M runs on L's tree) in a temporary
+# End-to-end benchmark: makes the trees L, R, S and J (M runs on L's tree) in a temporary
 # directory, then for each tree runs hvxhost (all three classes, standard output to
-# /dev/null) and the floor it is held against, interleaved in the same loop so that both see
-# the same machine state, and prints a Markdown table of medians, ratios and peak RSS.
+# /dev/null; J: the record class alone) and the floor it is held against, interleaved in the
+# same loop so that both see the same machine state, and prints a Markdown table of medians,
+# ratios and peak RSS.
 #
-#   bench/e2e.sh [--build DIR] [--scale F] [--runs N] [--trees "L R M S"] [--keep]
+#   bench/e2e.sh [--build DIR] [--scale F] [--runs N] [--trees "L R M S J"] [--keep]
 #
 #   --build DIR   build directory with bin/hvxhost, lib/libeventlog.pi.so, bench/gen_tree and
 #                 bench/capture (default build-release; environment BUILD)
 #   --scale F     size factor of the trees, e.g. 0.01 for a smoke run (default 1; SCALE)
 #   --runs N      timed runs per command (default 5; RUNS). A tree where a warm-up run
-#                 takes more than 10 s gets 3 runs; the table shows the count.
-#   --trees LIST  which trees to run (default "L R M S"; TREES)
+#                 takes more than 10 s gets 3 runs, J (commands of some 40 ms, where one
+#                 run's noise is a large part) 3 x N; the table shows the count.
+#   --trees LIST  which trees to run (default "L R M S J"; TREES)
 #   --keep        keep the trees (their directory is printed) instead of removing them
 #
 # The floors: capture of the current file for L and M, of the current file and .1 for R, of
-# every current file for S; for L also cat of the current file. Times are wall-clock times
-# of the whole process (date +%s%N around /usr/bin/time), peak RSS from /usr/bin/time %M.
+# every current file for S; for L also cat of the current file. J has no syslog
+# configuration, so the collector reports the journal (made by systemd-journal-remote, which
+# J needs, as it needs journalctl); its floor is the journalctl run that the collector makes,
+# `journalctl -D TREE/var/log/journal -n 1025 -r -o json --all --no-pager` at the default
+# cap of 1024, against `hvxhost --root TREE QORXA_LinuxEventLogRecord`. Times are wall-clock
+# times of the whole process (date +%s%N around /usr/bin/time), peak RSS from /usr/bin/time
+# %M (for J's hvxhost the larger of hvxhost and its journalctl).
 # Each command runs once untimed first (page cache warm, record count taken).
 set -euo pipefail
 
@@ -24,13 +31,16 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD:-build-release}
 scale=${SCALE:-1}
 runs=${RUNS:-5}
-trees=${TREES:-"L R M S"}
+trees=${TREES:-"L R M S J"}
 keep=${KEEP:-0}
 # A tree whose warm-up run takes longer than this (in seconds) gets slow_runs runs.
 slow_limit=10
 slow_runs=3
 # The record cap of tree M.
 m_cap=1000000
+# The default record cap, and so the entries that the collector asks journalctl for (one
+# more, to tell whether older ones exist).
+default_cap=1024
 
 while [[ $# -gt 0 ]]; do
   case $1 in
@@ -39,7 +49,7 @@ while [[ $# -gt 0 ]]; do
     --runs) runs=$2; shift 2 ;;
     --trees) trees=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "e2e: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -53,7 +63,8 @@ for f in "$hvxhost" "$gen_tree" "$capture" "$build/lib/libeventlog.pi.so" /usr/b
 done
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "e2e: --runs needs a positive number" >&2; exit 2; }
 
-# About 1.9 GiB per unit of scale is written (L 1.3 GiB, R 0.45 GiB, S 0.2 GiB); ask for more.
+# About 2.1 GiB per unit of scale is written (L 1.3 GiB, R 0.45 GiB, S 0.2 GiB, J 0.22 GiB);
+# ask for more.
 tmp=${TMPDIR:-/tmp}
 need_kib=$(awk -v s="$scale" 'BEGIN { printf "%d", s * 3 * 1048576 + 65536 }')
 avail_kib=$(df -Pk "$tmp" | awk 'NR == 2 { print $4 }')
@@ -79,11 +90,15 @@ declare -A make=()
 for t in $trees; do
   case $t in
     L|M) make[L]=1 ;;
-    R|S) make[$t]=1 ;;
+    R|S|J) make[$t]=1 ;;
     *) echo "e2e: unknown tree $t" >&2; exit 2 ;;
   esac
 done
-for t in L R S; do
+if [[ -n ${make[J]:-} ]] && ! command -v journalctl >/dev/null; then
+  echo "e2e: tree J needs journalctl (and systemd-journal-remote: apt-get install systemd-journal-remote)" >&2
+  exit 1
+fi
+for t in L R S J; do
   [[ -n ${make[$t]:-} ]] || continue
   log "making tree $t (scale $scale)"
   "$gen_tree" --out "$work/$t" --tree "$t" --scale "$scale" > "$work/$t.manifest"
@@ -92,6 +107,14 @@ done
 # The text bytes of the file PATH of a tree's manifest.
 manifest_bytes() {
   awk -v path="$2" '$2 == path { sum += $3 } END { print sum + 0 }' "$work/$1.manifest"
+}
+# The bytes of the files of kind KIND of a tree's manifest.
+manifest_kind_bytes() {
+  awk -v kind="$2" '$1 == kind { sum += $5 } END { print sum + 0 }' "$work/$1.manifest"
+}
+# The number of files of kind KIND of a tree's manifest.
+manifest_kind_count() {
+  awk -v kind="$2" '$1 == kind { n++ } END { print n + 0 }' "$work/$1.manifest"
 }
 # The paths of the files of kind KIND (config, current, rotated) of a tree's manifest.
 manifest_paths() {
@@ -142,6 +165,7 @@ measure() {
     if (( (t1 - t0) / 1000000000 >= slow_limit )); then slow=1; fi
   done
   tree_runs=$runs
+  if [[ $tree = J ]]; then tree_runs=$((runs * 3)); fi
   if (( slow && runs > slow_runs )); then tree_runs=$slow_runs; fi
   log "tree $tree: $tree_runs runs of ${names[*]}"
   for ((i = 0; i < tree_runs; i++)); do
@@ -166,21 +190,28 @@ goal_check() {  # VALUE LIMIT [UNIT] -> "<= LIMIT ok" or "<= LIMIT OVER"
 
 for t in $trees; do
   dir=$work/L
-  [[ $t = R || $t = S ]] && dir=$work/$t
+  [[ $t = R || $t = S || $t = J ]] && dir=$work/$t
   src=${t/M/L}
   cap_env=(env -u HVX_EVENTLOG_MAX)
   [[ $t = M ]] && cap_env=(env HVX_EVENTLOG_MAX=$m_cap)
   hv=("${cap_env[@]}" "$hvxhost" --root "$dir")
+  [[ $t = J ]] && hv+=(QORXA_LinuxEventLogRecord)
   case $t in
     L|M) floor_what="capture(current)"; floor_files=(/var/log/messages) ;;
     R) floor_what="capture(current + .1)"; floor_files=(/var/log/messages /var/log/messages.1) ;;
     S) floor_what="capture(all current)"; mapfile -t floor_files < <(manifest_paths S current) ;;
+    J) floor_what="journalctl -n $((default_cap + 1)) -r -o json" ;;
   esac
-  floor=("$capture" --root "$dir" "${floor_files[@]}")
-  held=0
-  for f in "${floor_files[@]}"; do
-    held=$((held + $(manifest_bytes "$src" "$f")))
-  done
+  if [[ $t = J ]]; then
+    floor=(journalctl -D "$dir/var/log/journal" -n $((default_cap + 1)) -r -o json --all --no-pager)
+    held=$(manifest_kind_bytes J journal)
+  else
+    floor=("$capture" --root "$dir" "${floor_files[@]}")
+    held=0
+    for f in "${floor_files[@]}"; do
+      held=$((held + $(manifest_bytes "$src" "$f")))
+    done
+  fi
 
   commands=(hv floor)
   if [[ $t = L ]]; then
@@ -193,6 +224,11 @@ for t in $trees; do
     hv_logs=("${cap_env[@]}" "$hvxhost" --root "$dir" QORXA_LinuxMessageLog)
     hv_records=("${cap_env[@]}" "$hvxhost" --root "$dir" QORXA_LinuxEventLogRecord)
     commands+=(hv_logs hv_records)
+  fi
+  if [[ $t = J ]]; then
+    # The part of hvxhost that is not the journal: start, configuration, no records.
+    hv_logs=("${cap_env[@]}" "$hvxhost" --root "$dir" QORXA_LinuxMessageLog)
+    commands+=(hv_logs)
   fi
   records=$(count_records "${hv[@]}")
   measure "$t" "${commands[@]}"
@@ -210,6 +246,7 @@ for t in $trees; do
       rss_goal=$(goal_check "$(peak_mib hv)" "$limit")
       ;;
     M) goal="$(goal_check "$hv_s" 3 " s")" ;;
+    J) goal=$(goal_check "$r" 1.5) ;;
   esac
   rows+=("| $t | $floor_what | $held_mib | $tree_runs | $floor_s | $hv_s | $r | $goal | $(peak_mib floor) | $(peak_mib hv) | $rss_goal | $records |")
   case $t in
@@ -221,6 +258,11 @@ for t in $trees; do
       rps=$(awk -v n="$records" -v s="$hv_s" 'BEGIN { if (s > 0) printf "%.0f", n / s; else print "-" }')
       notes+=("- M: $records records in $hv_s s = $rps records/s; HVX_EVENTLOG_MAX=$m_cap")
       notes+=("- M, where the time goes (medians): capture(current) $floor_s s; hvxhost QORXA_LinuxMessageLog alone $(median_s hv_logs) s; QORXA_LinuxEventLogRecord alone $(median_s hv_records) s; all three classes $hv_s s")
+      ;;
+    J)
+      entries=$(awk '$1 == "export" { print $4 }' "$work/J.manifest")
+      files=$(manifest_kind_count J journal)
+      notes+=("- J: a journal of $entries entries in $files file$( (( files == 1 )) || echo s), $held_mib MiB; hvxhost QORXA_LinuxEventLogRecord (journalctl through the host, then the records) $hv_s s against journalctl alone $floor_s s; hvxhost QORXA_LinuxMessageLog alone (start, configuration, no journalctl) $(median_s hv_logs) s; hvxhost's peak RSS is that of the larger of hvxhost and its journalctl")
       ;;
   esac
 done

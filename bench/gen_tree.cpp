@@ -1,7 +1,7 @@
-// gen_tree: writes a realistic classic syslog system tree below a directory, for the
-// end-to-end benchmarks.
+// gen_tree: writes a realistic classic syslog system tree below a directory, or a system
+// tree whose only log is the journal, for the end-to-end benchmarks.
 //
-//   gen_tree --out DIR [--tree L|M|R|S] [--scale F] [--seed N] [size overrides]
+//   gen_tree --out DIR [--tree L|M|R|S|J] [--scale F] [--seed N] [size overrides]
 //
 // The tree holds etc/syslog.conf (one rule per log, plus rules that name no file),
 // etc/logrotate.conf (global directives, an include of etc/logrotate.d and a block of its
@@ -16,20 +16,31 @@
 //   M  the same tree as L (the benchmark runs it with a larger record cap);
 //   R  just rotated: a current file of 100 lines, a plain .1 of 256 MiB, .2.gz to .4.gz of
 //      256 MiB each (compress with delaycompress);
-//   S  20 logs with a current file of 5 MB and 4 rotations of 5 MB each (delaycompress).
+//   S  20 logs with a current file of 5 MB and 4 rotations of 5 MB each (delaycompress);
+//   J  no syslog configuration, and below var/log/journal/MACHINE-ID/ a journal of 280 000
+//      entries (about 226 MB of journal files) over four weeks of one boot, written by
+//      systemd-journal-remote from export text made here: the same programs and messages as
+//      the syslog trees, with the fields that journald gives each transport (_HOSTNAME,
+//      SYSLOG_IDENTIFIER, _PID, _COMM, the unit and process fields, realtime and monotonic
+//      stamps). Only --scale, --entries, --seed, --host and --journal-remote apply to it.
 // --scale multiplies every size given in bytes (not the line count of R's current file), so
 // that a smoke run can use a small tree. Sizes of rotated files are those of their text.
 //
 // Standard output: one line per file written, "KIND PATH TEXT-BYTES LINES STORED-BYTES",
 // KIND one of config, current, rotated, PATH as the collector names it ("/var/log/...").
+// For J: "export - TEXT-BYTES ENTRIES 0" for the export text, then "journal PATH BYTES 0
+// BYTES" for each journal file.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -200,6 +211,51 @@ void CivilFromDays(std::int64_t days, unsigned& month, unsigned& day) {
   month = mp < 10 ? mp + 3 : mp - 9;
 }
 
+int TotalWeight() {
+  int total = 0;
+  for (const TProgram& program : Programs()) total += program.weight;
+  return total;
+}
+
+// A program index drawn by the programs' weights.
+std::size_t PickProgram(TRandom& random, int totalWeight) {
+  std::uint32_t pick = random.Below(static_cast<std::uint32_t>(totalWeight));
+  const auto& programs = Programs();
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    if (pick < static_cast<std::uint32_t>(programs[i].weight)) return i;
+    pick -= static_cast<std::uint32_t>(programs[i].weight);
+  }
+  return 0;
+}
+
+// A message of 40 to 200 characters: a template of the program, then words, cut to length.
+void AppendMessage(TRandom& random, std::string& out, const TProgram& program) {
+  const std::size_t length = kMinMessage + random.Below(kMaxMessage - kMinMessage + 1);
+  const std::size_t begin = out.size();
+  const char* text =
+      program.templates[random.Below(static_cast<std::uint32_t>(program.templates.size()))];
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] != '\0') {
+      ++p;
+      if (*p == 'd') {
+        AppendNumber(out, random.Below(100000));
+      } else if (*p == 'a') {
+        AppendNumber(out, 1 + random.Below(254));
+      } else {
+        out += kUsers[random.Below(sizeof kUsers / sizeof kUsers[0])];
+      }
+    } else {
+      out.push_back(*p);
+    }
+  }
+  while (out.size() - begin < length) {
+    out.push_back(' ');
+    out += kWords[random.Below(sizeof kWords / sizeof kWords[0])];
+  }
+  out.resize(begin + length);
+  if (out.back() == ' ') out.back() = '.';
+}
+
 // The 'Mmm dd hh:mm:ss' text of a time, remade only when the second changes.
 class TStampCache {
  public:
@@ -232,7 +288,7 @@ class TLineMaker {
   TLineMaker(std::uint64_t seed, std::string host, std::int64_t start, std::int64_t span)
       : m_random(seed), m_host(std::move(host)), m_start(start), m_span(span) {
     const auto& programs = Programs();
-    for (const TProgram& program : programs) m_totalWeight += program.weight;
+    m_totalWeight = TotalWeight();
     m_pids.resize(programs.size());
     for (std::size_t i = 0; i < programs.size(); ++i) {
       m_pids[i] = std::strcmp(programs[i].name, "systemd") == 0 ? 1 : 200 + m_random.Below(30000);
@@ -269,42 +325,9 @@ class TLineMaker {
   }
 
  private:
-  std::size_t PickProgram() {
-    std::uint32_t pick = m_random.Below(static_cast<std::uint32_t>(m_totalWeight));
-    const auto& programs = Programs();
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-      if (pick < static_cast<std::uint32_t>(programs[i].weight)) return i;
-      pick -= static_cast<std::uint32_t>(programs[i].weight);
-    }
-    return 0;
-  }
-
-  // A message of 40 to 200 characters: a template of the program, then words, cut to length.
+  std::size_t PickProgram() { return ::PickProgram(m_random, m_totalWeight); }
   void AppendMessage(std::string& out, const TProgram& program) {
-    const std::size_t length = kMinMessage + m_random.Below(kMaxMessage - kMinMessage + 1);
-    const std::size_t begin = out.size();
-    const char* text =
-        program.templates[m_random.Below(static_cast<std::uint32_t>(program.templates.size()))];
-    for (const char* p = text; *p != '\0'; ++p) {
-      if (p[0] == '%' && p[1] != '\0') {
-        ++p;
-        if (*p == 'd') {
-          AppendNumber(out, m_random.Below(100000));
-        } else if (*p == 'a') {
-          AppendNumber(out, 1 + m_random.Below(254));
-        } else {
-          out += kUsers[m_random.Below(sizeof kUsers / sizeof kUsers[0])];
-        }
-      } else {
-        out.push_back(*p);
-      }
-    }
-    while (out.size() - begin < length) {
-      out.push_back(' ');
-      out += kWords[m_random.Below(sizeof kWords / sizeof kWords[0])];
-    }
-    out.resize(begin + length);
-    if (out.back() == ' ') out.back() = '.';
+    ::AppendMessage(m_random, out, program);
   }
 
   TRandom m_random;
@@ -632,6 +655,333 @@ TTreeLayout Preset(const std::string& tree) {
   throw std::invalid_argument("unknown tree " + tree);
 }
 
+// ---- Tree J: the journal, written by systemd-journal-remote from export text.
+
+// The entries of tree J at scale 1. With the fields below an entry takes about 790 bytes of
+// journal; systemd-journal-remote starts a new file when its data hash table is three
+// quarters full (about 56 000 entries, 44 MB here), so 280 000 entries make five archived
+// files and the active one, about 226 MB in all.
+constexpr std::uint64_t kJournalEntries = 280000;
+// The journal spans four weeks from the start of the timeline; the boot is a minute earlier.
+constexpr std::int64_t kJournalSpan = 4 * kWeek;
+constexpr std::int64_t kBootLead = 60;
+// The machine's id: the name of the journal's directory and every entry's _MACHINE_ID.
+const char kMachineId[] = "5c3e9a7d1f2b4c6e8a0d2f4b6c8e0a1d";
+
+// How one program's entries reach the journal, parallel to Programs(): the transport, the
+// syslog facility, the unit and the process fields that the journal adds to each entry.
+struct TJournalSource {
+  const char* transport;  // kernel, syslog, journal or stdout
+  int facility;
+  const char* unit;  // nullptr for the kernel: no process fields at all
+  const char* slice;
+  const char* cgroup;
+  const char* comm;
+  const char* exe;
+  const char* cmdline;
+  int uid;
+  bool syslogPid;  // the program logs its pid itself (SYSLOG_PID beside _PID)
+};
+
+const std::vector<TJournalSource>& JournalSources() {
+  static const std::vector<TJournalSource> sources = {
+      {"kernel", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false},
+      {"syslog", 10, "ssh.service", "system.slice", "/system.slice/ssh.service", "sshd",
+       "/usr/sbin/sshd", "sshd: /usr/sbin/sshd -D [listener] 0 of 10-100 startups", 0, true},
+      {"syslog", 9, "cron.service", "system.slice", "/system.slice/cron.service", "cron",
+       "/usr/sbin/cron", "/usr/sbin/cron -f", 0, true},
+      {"journal", 3, "init.scope", "-.slice", "/init.scope", "systemd", "/usr/lib/systemd/systemd",
+       "/sbin/init", 0, false},
+      {"syslog", 2, "postfix@-.service", "system-postfix.slice",
+       "/system.slice/system-postfix.slice/postfix@-.service", "smtpd",
+       "/usr/lib/postfix/sbin/smtpd", "smtpd -n smtp -t inet -u -c -o stress=", 107, true},
+      {"syslog", 3, "ifup@eth0.service", "system-ifup.slice",
+       "/system.slice/system-ifup.slice/ifup@eth0.service", "dhclient", "/sbin/dhclient",
+       "/sbin/dhclient -4 -v -i -pf /run/dhclient.eth0.pid eth0", 0, true},
+      {"syslog", 3, "ntp.service", "system.slice", "/system.slice/ntp.service", "ntpd",
+       "/usr/sbin/ntpd", "/usr/sbin/ntpd -p /var/run/ntpd.pid -g -u 108:114", 108, true},
+      {"syslog", 10, "session-4.scope", "user-1000.slice",
+       "/user.slice/user-1000.slice/session-4.scope", "su", "/usr/bin/su", "su -", 0, false},
+      {"syslog", 10, "session-4.scope", "user-1000.slice",
+       "/user.slice/user-1000.slice/session-4.scope", "sudo", "/usr/bin/sudo",
+       "sudo systemctl restart web", 0, false},
+      {"syslog", 3, "smartmontools.service", "system.slice", "/system.slice/smartmontools.service",
+       "smartd", "/usr/sbin/smartd", "/usr/sbin/smartd -n", 0, true},
+      {"syslog", 3, "named.service", "system.slice", "/system.slice/named.service", "named",
+       "/usr/sbin/named", "/usr/sbin/named -f -u bind", 104, true},
+      {"stdout", 3, "nginx.service", "system.slice", "/system.slice/nginx.service", "nginx",
+       "/usr/sbin/nginx", "nginx: worker process", 33, false},
+  };
+  return sources;
+}
+
+void AppendHex(std::string& out, TRandom& random, int digits) {
+  static const char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < digits; ++i) out.push_back(kHex[random.Below(16)]);
+}
+
+// Makes the entries of the journal in the export format: realtime stamps rising evenly (with
+// jitter) over the span, one boot, monotonic stamps from that boot, the fields that journald
+// gives each transport.
+class TJournalMaker {
+ public:
+  TJournalMaker(std::uint64_t seed, std::string host, std::int64_t start, std::int64_t span,
+                std::uint64_t entries)
+      : m_random(seed), m_host(std::move(host)) {
+    const auto& programs = Programs();
+    if (JournalSources().size() != programs.size()) {
+      throw std::logic_error("every program needs a journal source");
+    }
+    m_totalWeight = TotalWeight();
+    m_startUs = static_cast<std::uint64_t>(start) * 1000000;
+    m_bootUs = m_startUs - static_cast<std::uint64_t>(kBootLead) * 1000000;
+    m_stepUs = std::max<std::uint64_t>(
+        1, static_cast<std::uint64_t>(span) * 1000000 / std::max<std::uint64_t>(entries, 1));
+    AppendHex(m_bootId, m_random, 32);
+    m_pids.resize(programs.size());
+    m_invocations.resize(programs.size());
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      m_pids[i] = std::strcmp(programs[i].name, "systemd") == 0 ? 1 : 200 + m_random.Below(30000);
+      AppendHex(m_invocations[i], m_random, 32);
+    }
+  }
+
+  // Appends entry number `index` (from 0) and the blank line that ends it.
+  void Append(std::string& out, std::uint64_t index) {
+    // Each entry falls somewhere in its own step, so the stamps still rise.
+    const auto jitterBound =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(m_stepUs, 1u << 31));
+    const std::uint64_t realtime =
+        m_startUs + index * m_stepUs + (jitterBound > 1 ? m_random.Below(jitterBound) : 0);
+    const std::size_t program = PickProgram(m_random, m_totalWeight);
+    const TProgram& name = Programs()[program];
+    const TJournalSource& source = JournalSources()[program];
+    Number(out, "__REALTIME_TIMESTAMP", realtime);
+    Number(out, "__MONOTONIC_TIMESTAMP", realtime - m_bootUs);
+    Field(out, "_BOOT_ID", m_bootId);
+    Field(out, "_MACHINE_ID", kMachineId);
+    Field(out, "_HOSTNAME", m_host);
+    const std::uint32_t level = m_random.Below(100);
+    Number(out, "PRIORITY", level < 80 ? 6 : level < 90 ? 5 : level < 96 ? 4 : 3);
+    Number(out, "SYSLOG_FACILITY", static_cast<std::uint64_t>(source.facility));
+    Field(out, "SYSLOG_IDENTIFIER", name.name);
+    Field(out, "_TRANSPORT", source.transport);
+    if (source.unit == nullptr) {
+      // The kernel's ring buffer: no process, a monotonic stamp of its own.
+      Number(out, "_SOURCE_MONOTONIC_TIMESTAMP", realtime - m_bootUs - m_random.Below(5000));
+    } else {
+      if (name.pidKind == 0 || name.pidKind == 3 ||
+          (name.pidKind == 2 && m_random.Below(50) == 0)) {
+        m_pids[program] = 200 + m_random.Below(60000);
+      }
+      if (source.syslogPid) Number(out, "SYSLOG_PID", m_pids[program]);
+      if (std::strcmp(source.transport, "syslog") == 0) {
+        Field(out, "SYSLOG_TIMESTAMP",
+              m_stamps.Text(static_cast<std::int64_t>(realtime / 1000000)));
+      }
+      if (std::strcmp(source.transport, "journal") == 0) {
+        Field(out, "CODE_FILE", "src/core/unit.c");
+        Number(out, "CODE_LINE", 5581);
+        Field(out, "CODE_FUNC", "unit_log_success");
+      }
+      Number(out, "_PID", m_pids[program]);
+      Number(out, "_UID", static_cast<std::uint64_t>(source.uid));
+      Number(out, "_GID", static_cast<std::uint64_t>(source.uid));
+      Field(out, "_COMM", source.comm);
+      Field(out, "_EXE", source.exe);
+      Field(out, "_CMDLINE", source.cmdline);
+      Field(out, "_CAP_EFFECTIVE", source.uid == 0 ? "1ffffffffff" : "0");
+      Field(out, "_SYSTEMD_CGROUP", source.cgroup);
+      Field(out, "_SYSTEMD_UNIT", source.unit);
+      Field(out, "_SYSTEMD_SLICE", source.slice);
+      Field(out, "_SYSTEMD_INVOCATION_ID", m_invocations[program]);
+      if (std::strcmp(source.transport, "stdout") == 0) {
+        Field(out, "_STREAM_ID", m_invocations[program]);
+      } else {
+        Number(out, "_SOURCE_REALTIME_TIMESTAMP", realtime - m_random.Below(2000));
+      }
+    }
+    out += "MESSAGE=";
+    AppendMessage(m_random, out, name);
+    out += "\n\n";
+  }
+
+ private:
+  static void Field(std::string& out, const char* name, const std::string& value) {
+    Field(out, name, value.c_str());
+  }
+  static void Field(std::string& out, const char* name, const char* value) {
+    out += name;
+    out.push_back('=');
+    out += value;
+    out.push_back('\n');
+  }
+  static void Number(std::string& out, const char* name, std::uint64_t value) {
+    out += name;
+    out.push_back('=');
+    AppendNumber(out, value);
+    out.push_back('\n');
+  }
+
+  TRandom m_random;
+  std::string m_host;
+  int m_totalWeight = 0;
+  std::uint64_t m_startUs = 0;
+  std::uint64_t m_bootUs = 0;
+  std::uint64_t m_stepUs = 1;
+  std::string m_bootId;
+  std::vector<std::uint32_t> m_pids;
+  std::vector<std::string> m_invocations;
+  TStampCache m_stamps;
+};
+
+std::string FindJournalRemote(const std::string& given) {
+  if (!given.empty()) return given;
+  for (const char* path :
+       {"/lib/systemd/systemd-journal-remote", "/usr/lib/systemd/systemd-journal-remote"}) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  throw std::runtime_error(
+      "systemd-journal-remote is missing (install the systemd-journal-remote package, or give "
+      "--journal-remote)");
+}
+
+// The export text goes to systemd-journal-remote on its standard input; it writes
+// `journalFile` and, when that fills up, moves it aside and starts a new one, as journald
+// does. Its own messages go to `logPath`, shown when it fails.
+class TJournalRemoteSink : public TSink {
+ public:
+  TJournalRemoteSink(const std::string& remote, const std::string& journalFile, std::string logPath)
+      : m_logPath(std::move(logPath)) {
+    int log = ::open(m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log < 0) throw std::runtime_error(ErrnoText("cannot create " + m_logPath));
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      ::close(log);
+      throw std::runtime_error(ErrnoText("cannot make a pipe for " + remote));
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, log, STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
+    std::string output = "--output=" + journalFile;
+    std::string program = remote;
+    char fromStdin[] = "-";
+    char* argv[] = {program.data(), output.data(), fromStdin, nullptr};
+    int rc = ::posix_spawn(&m_pid, remote.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    ::close(log);
+    if (rc != 0) {
+      ::close(ends[1]);
+      throw std::runtime_error("cannot run " + remote + ": " + std::strerror(rc));
+    }
+    m_fd = ends[1];
+  }
+  ~TJournalRemoteSink() override {
+    if (m_fd >= 0) ::close(m_fd);
+    if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
+  }
+  void Write(const std::string& chunk) override {
+    try {
+      WriteAll(m_fd, chunk.data(), chunk.size(), "systemd-journal-remote");
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string(error.what()) + Messages());
+    }
+  }
+  void Close() override {
+    ::close(m_fd);
+    m_fd = -1;
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      throw std::runtime_error("systemd-journal-remote failed" + Messages());
+    }
+  }
+
+ private:
+  // The end of systemd-journal-remote's messages.
+  std::string Messages() const {
+    std::string text;
+    int fd = ::open(m_logPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[2048];
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd,
+            size > static_cast<off_t>(sizeof buffer) ? size - static_cast<off_t>(sizeof buffer) : 0,
+            SEEK_SET);
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got > 0) text.assign(": ").append(buffer, static_cast<std::size_t>(got));
+    return text;
+  }
+
+  std::string m_logPath;
+  int m_fd = -1;
+  pid_t m_pid = -1;
+};
+
+// Writes tree J below `out`: var/log/journal/MACHINE-ID/ with the journal files, and nothing
+// in etc/, so that the collector finds no syslog configuration and reports the journal.
+// Standard output: "export - TEXT-BYTES ENTRIES 0" for the text fed in, then
+// "journal PATH BYTES 0 BYTES" for each journal file.
+int MakeJournalTree(const std::string& out, std::uint64_t entries, std::uint64_t seed,
+                    const std::string& host, const std::string& remote) {
+  const std::string relative = std::string("/var/log/journal/") + kMachineId;
+  MakeDirectory(out);
+  MakeDirectory(out + "/var");
+  MakeDirectory(out + "/var/log");
+  MakeDirectory(out + "/var/log/journal");
+  MakeDirectory(out + relative);
+  const std::string logPath = out + "/journal-remote.log";
+  // A reader that stops early must give an error, not a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  std::uint64_t textBytes = 0;
+  {
+    TJournalRemoteSink sink(FindJournalRemote(remote), out + relative + "/system.journal", logPath);
+    TJournalMaker maker(seed * 0x100000001b3ULL + 0x4a, host, kTimelineStart, kJournalSpan,
+                        entries);
+    std::string chunk;
+    chunk.reserve(kChunk + 4096);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+      maker.Append(chunk, i);
+      if (chunk.size() >= kChunk) {
+        sink.Write(chunk);
+        textBytes += chunk.size();
+        chunk.clear();
+      }
+    }
+    sink.Write(chunk);
+    textBytes += chunk.size();
+    sink.Close();
+  }
+  ::unlink(logPath.c_str());
+
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir((out + relative).c_str())) {
+    while (const dirent* item = ::readdir(dir)) {
+      const std::string name = item->d_name;
+      if (name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0) {
+        names.push_back(name);
+      }
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::printf("export - %llu %llu 0\n", static_cast<unsigned long long>(textBytes),
+              static_cast<unsigned long long>(entries));
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::stat((out + relative + "/" + name).c_str(), &st) != 0) continue;
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    std::printf("journal %s/%s %llu 0 %llu\n", relative.c_str(), name.c_str(), size, size);
+  }
+  return 0;
+}
+
 std::uint64_t Scaled(std::uint64_t bytes, double scale) {
   const double scaled = std::floor(static_cast<double>(bytes) * scale);
   return scaled < 1 ? 1 : static_cast<std::uint64_t>(scaled);
@@ -649,12 +999,14 @@ int Run(int argc, char** argv) {
   int rotations = -1;
   std::int64_t rotatedBytes = -1;
   std::string compress;
+  std::int64_t entries = -1;
+  std::string journalRemote;
 
   CLI::App app{"Writes a classic syslog tree (configuration, logs, rotated logs) below DIR.",
                "gen_tree"};
   app.add_option("--out", out, "directory to write the tree into (made if missing)")->required();
-  app.add_option("--tree", tree, "preset: L, M (= L), R or S")
-      ->check(CLI::IsMember({"L", "M", "R", "S"}));
+  app.add_option("--tree", tree, "preset: L, M (= L), R, S or J (the journal)")
+      ->check(CLI::IsMember({"L", "M", "R", "S", "J"}));
   app.add_option("--scale", scale, "factor for every size in bytes (default 1)")
       ->check(CLI::PositiveNumber);
   app.add_option("--seed", seed, "seed of the generated text (default 1)");
@@ -668,10 +1020,21 @@ int Run(int argc, char** argv) {
   app.add_option("--compress", compress,
                  "none (all plain), all (all .gz), delay (.1 plain, older .gz)")
       ->check(CLI::IsMember({"none", "all", "delay"}));
+  app.add_option("--entries", entries, "J: journal entries (default 280000 times --scale)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--journal-remote", journalRemote,
+                 "J: the systemd-journal-remote program (default: found in /lib/systemd)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     return app.exit(error);
+  }
+
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  if (tree == "J") {
+    const std::uint64_t count =
+        entries > 0 ? static_cast<std::uint64_t>(entries) : Scaled(kJournalEntries, scale);
+    return MakeJournalTree(out, count, seed, host, journalRemote);
   }
 
   TTreeLayout layout = Preset(tree);
@@ -686,7 +1049,6 @@ int Run(int argc, char** argv) {
   layout.currentBytes = Scaled(layout.currentBytes, scale);
   layout.rotatedBytes = Scaled(layout.rotatedBytes, scale);
 
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
   MakeDirectory(out);
   MakeDirectory(out + "/etc");
   MakeDirectory(out + "/etc/logrotate.d");
