@@ -130,16 +130,16 @@ TEST(AssociationTest, RecordsMeetTheLogOfTheirName) {
   // clang-format off
   const TMatchCase cases[] = {
       {"A A A searches the logs once", {{kA}, {kB}}, {kA, kA, kA}, {{0, 0}, {1, 0}, {2, 0}}, 1},
-      {"A B A searches again for the third", {{kA}, {kB}}, {kA, kB, kA},
-       {{0, 0}, {1, 1}, {2, 0}}, 1 + 2 + 1},
-      {"B B A A searches once per change", {{kA}, {kB}}, {kB, kB, kA, kA},
-       {{0, 1}, {1, 1}, {2, 0}, {3, 0}}, 2 + 1},
+      {"A B A reads each log's name once", {{kA}, {kB}}, {kA, kB, kA},
+       {{0, 0}, {1, 1}, {2, 0}}, 2},
+      {"B B A A reads the names up to B's, then finds A among them", {{kA}, {kB}},
+       {kB, kB, kA, kA}, {{0, 1}, {1, 1}, {2, 0}, {3, 0}}, 2},
       {"an empty or missing LogName meets no log, not even one with an empty Name",
        {{""}, {kA}}, {std::string(), std::nullopt, kA}, {{2, 1}}, 2},
-      {"names that differ, if only in case, meet no log", {{kA}, {kB}},
+      {"names that differ, if only in case, meet no log; no name is read twice", {{kA}, {kB}},
        {std::string("/var/log/Messages"), std::string("/var/log/messages "),
         std::string("/var/log/cron"), kB},
-       {{3, 1}}, 2 + 2 + 2 + 2},
+       {{3, 1}}, 2},
       {"of two logs with the same Name the first is used",
        {{kA, "Other_MessageLog"}, {kA}}, {kA, kA}, {{0, 0}, {1, 0}}, 1},
       {"records but no logs", {}, {kA, kB}, {}, 0},
@@ -210,8 +210,8 @@ struct TRecordFailureCase {
 };
 
 // A host failure while one record is handled costs that record's association only; the
-// records after it get their own references, and the last log found stays remembered unless
-// the failure came before it was found.
+// records after it get their own references, and the logs found stay found unless the failure
+// came before one was.
 TEST(AssociationTest, HostFailureWithOneRecordCostsOnlyItsAssociation) {
   const std::vector<TGivenLog> logs = {{kB}, {kA}};
   const std::vector<TGivenRecord> records = {kA, kA, kA};
@@ -227,10 +227,10 @@ TEST(AssociationTest, HostFailureWithOneRecordCostsOnlyItsAssociation) {
        2, {{0, 1}, {2, 1}}, 2},
       {"committing the second association", "ICIMInstance::Commit", kAssociationClass, 2,
        {{0, 1}, {2, 1}}, 2},
-      {"the log's reference at the first search: the next record searches again",
-       "ICIMInstance::GetReference", kMessageLogClass, 1, {{1, 1}, {2, 1}}, 2 + 2},
-      {"a log's Name at the first search", "ICIMInstance::GetProperty", "Name", 2,
-       {{1, 1}, {2, 1}}, 2 + 2},
+      {"the log's reference at the first search: the next record asks for it again",
+       "ICIMInstance::GetReference", kMessageLogClass, 1, {{1, 1}, {2, 1}}, 2},
+      {"a log's Name at the first search: the next record reads that name again",
+       "ICIMInstance::GetProperty", "Name", 2, {{1, 1}, {2, 1}}, 2 + 1},
   };
   // clang-format on
   for (const TRecordFailureCase& c : cases) {
