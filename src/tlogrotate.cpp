@@ -257,6 +257,7 @@ std::vector<sLogConf> TLogRotate::GetLogrotateConfigData(std::vector<std::string
   std::vector<sLogConf> result;
   // The search goes on until every requested file has a record, however many records the
   // files have: a file named by two blocks must not leave another file without one.
+  const TLogrotateFileMatcher matcher(files);
   std::vector<bool> named(files.size(), false);
   std::size_t unnamed = files.size();
   std::size_t nextEntry = 0;
@@ -266,8 +267,7 @@ std::vector<sLogConf> TLogRotate::GetLogrotateConfigData(std::vector<std::string
     while (FindLogrotateBlock(current, from, &block)) {
       const std::string_view header(current.data() + block.headerBegin,
                                     block.headerEnd - block.headerBegin);
-      for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!LogrotateHeaderNames(header, files[i])) continue;
+      for (const std::size_t i : matcher.FilesNamedBy(header)) {
         sLogConf record = defaults;
         record.logFile = files[i];
         GetConfigParams(current.substr(block.bodyBegin, block.bodyEnd - block.bodyBegin), &record);

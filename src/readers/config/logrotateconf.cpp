@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <array>
 
 #include "readers/textscan.h"
@@ -276,7 +277,12 @@ bool FindLogrotateInclude(std::string_view text, std::string* path) {
   return false;
 }
 
-bool LogrotateHeaderNames(std::string_view header, const std::string& path) {
+namespace {
+
+// Hands `visit` each word of a header (split at blanks, tabs and line feeds, surrounding double
+// quotes removed) until it returns true; true then.
+template <class Visit>
+bool AnyHeaderWord(std::string_view header, Visit&& visit) {
   std::size_t pos = 0;
   while (pos < header.size()) {
     const std::size_t begin = header.find_first_not_of(" \t\n", pos);
@@ -288,12 +294,49 @@ bool LogrotateHeaderNames(std::string_view header, const std::string& path) {
     if (word.size() >= 2 && word.front() == '"' && word.back() == '"') {
       word = word.substr(1, word.size() - 2);
     }
-    if (word == path) return true;
-    // fnmatch sees the word only up to a NUL byte, which would make a longer word match.
-    if (word.find('\0') != std::string_view::npos) continue;
-    if (fnmatch(std::string(word).c_str(), path.c_str(), FNM_PATHNAME) == 0) return true;
+    if (visit(word)) return true;
   }
   return false;
+}
+
+// True when the glob word matches the path. fnmatch sees the word only up to a NUL byte,
+// which would make a longer word match, so such a word matches nothing.
+bool GlobMatches(std::string_view word, const std::string& path) {
+  if (word.find('\0') != std::string_view::npos) return false;
+  return fnmatch(std::string(word).c_str(), path.c_str(), FNM_PATHNAME) == 0;
+}
+
+// A word with none of these matches exactly the path spelled the same.
+bool IsGlobWord(std::string_view word) { return word.find_first_of("*?[\\") != word.npos; }
+
+}  // namespace
+
+bool LogrotateHeaderNames(std::string_view header, const std::string& path) {
+  return AnyHeaderWord(
+      header, [&path](std::string_view word) { return word == path || GlobMatches(word, path); });
+}
+
+TLogrotateFileMatcher::TLogrotateFileMatcher(const std::vector<std::string>& files)
+    : m_files(files) {
+  for (std::size_t i = 0; i < files.size(); ++i) m_positions[files[i]].push_back(i);
+}
+
+std::vector<std::size_t> TLogrotateFileMatcher::FilesNamedBy(std::string_view header) const {
+  std::vector<std::size_t> named;
+  AnyHeaderWord(header, [&](std::string_view word) {
+    const auto found = m_positions.find(word);
+    if (found != m_positions.end())
+      named.insert(named.end(), found->second.begin(), found->second.end());
+    if (IsGlobWord(word)) {
+      for (std::size_t i = 0; i < m_files.size(); ++i) {
+        if (GlobMatches(word, m_files[i])) named.push_back(i);
+      }
+    }
+    return false;
+  });
+  std::sort(named.begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+  return named;
 }
 
 std::vector<sLogrotateDirective> ReadLogrotateDirectives(std::string_view text) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The rotation parameters of one log file.
@@ -67,6 +68,21 @@ bool FindLogrotateInclude(std::string_view text, std::string* path);
 // double quotes removed) is the path itself or a glob pattern matching it ("*" and "?" do not
 // cross "/").
 bool LogrotateHeaderNames(std::string_view header, const std::string& path);
+
+// Which of a list of log files a block's header names, as LogrotateHeaderNames decides for
+// each, found without testing every file against every word: a word without glob characters
+// can only name the file spelled the same, which is looked up; only glob words are matched
+// against the files. Time about linear in the header's words plus, per glob word, the files.
+class TLogrotateFileMatcher {
+ public:
+  explicit TLogrotateFileMatcher(const std::vector<std::string>& files);
+  // The positions in the list of the files that the header names, ascending, each once.
+  std::vector<std::size_t> FilesNamedBy(std::string_view header) const;
+
+ private:
+  const std::vector<std::string>& m_files;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> m_positions;
+};
 
 // One directive line: a keyword and its value (empty when it has none); views into the text.
 struct sLogrotateDirective {
