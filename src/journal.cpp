@@ -26,12 +26,16 @@ const uint64_t kMicrosecondsPerSecond = 1000000;
 
 // The local date-time of the realtime, or false when the C library cannot give it or its year
 // does not fit the host's date-time; a date-time that the host refuses passes its exception.
+// Under a zone whose offset the host does not carry, the date-time is the same instant in UTC,
+// at offset +000.
 bool LocalDateTime(uint64_t realtime, TCIMDateTime* result) {
   const uint64_t seconds = realtime / kMicrosecondsPerSecond;
   if (seconds > static_cast<uint64_t>(std::numeric_limits<std::time_t>::max())) return false;
   const auto instant = static_cast<std::time_t>(seconds);
   std::tm local{};
   if (localtime_r(&instant, &local) == nullptr) return false;
+  if (!DateTimeCarriesOffset(local.tm_gmtoff / 60) && gmtime_r(&instant, &local) == nullptr)
+    return false;
   const long year = local.tm_year + 1900L;
   if (year < 0 || year > std::numeric_limits<uint16_t>::max()) return false;
   result->Set(static_cast<uint16_t>(year), static_cast<uint16_t>(local.tm_mon + 1),

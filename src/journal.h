@@ -18,11 +18,11 @@ std::string JournalDirectory();
 
 // The record of one entry: its host name, source and message moved into `record`, and its
 // time stamp the realtime as local date and time with the UTC offset in force at that instant,
-// microseconds kept. An entry without realtime gets the fallback 1970-01-01 12:00:00 at the
-// clock's current offset (the clock's "today" is taken here if it is not yet); so does one
-// whose date-time the host refuses, which is reported at Status as a refused syslog stamp is,
-// with the realtime's digits as its text. An exception from the fallback itself passes to the
-// caller. The record's number and log are left alone.
+// microseconds kept (in UTC at +000 when the host does not carry that offset). An entry without
+// realtime gets the fallback 1970-01-01 12:00:00 at the clock's current offset (the clock's "today"
+// is taken here if it is not yet); so does one whose date-time the host refuses, which is reported
+// at Status as a refused syslog stamp is, with the realtime's digits as its text. An exception from
+// the fallback itself passes to the caller. The record's number and log are left alone.
 void ReadJournalRecord(const TLog& log, TSyslogClock& clock, sJournalEntry&& entry,
                        sLogRecord* record);
 

@@ -1,5 +1,6 @@
 #include "recordread.h"
 
+#include <cstdint>
 #include <string>
 
 #include "readers/lines/syslogline.h"
@@ -12,6 +13,10 @@ namespace {
 
 const char kConversionMessage[] = "Eventlog: Could not get integer conversion for date string.";
 const char kBadDateMessage[] = "Eventlog: Bad date";
+
+// The UTC offsets, in minutes east of UTC, that the host's date-time carries.
+const int32_t kLowestOffset = -720;
+const int32_t kHighestOffset = 840;
 
 // An RFC 3339 stamp carries its own date, time and offset; only the host can still refuse it
 // (an offset outside the range it holds).
@@ -31,10 +36,40 @@ TCIMDateTime Rfc3339DateTime(const TLog& log, TSyslogClock& clock, const sRfc333
 
 }  // namespace
 
+bool DateTimeCarriesOffset(long utcOffset) {
+  return utcOffset >= kLowestOffset && utcOffset <= kHighestOffset;
+}
+
+// The host judges the local fields first, with an offset it carries, so that what is no date
+// and time stays refused whatever the zone; only then are they moved to UTC. A UTC year beyond
+// the host's years is refused as the host refuses its fields.
+void SetLocalDateTime(TCIMDateTime* result, uint16_t year, uint16_t month, uint32_t day,
+                      uint16_t hour, uint16_t minute, uint16_t second, uint32_t microsecond,
+                      int32_t utcOffset) {
+  if (DateTimeCarriesOffset(utcOffset)) {
+    result->Set(year, month, day, hour, minute, second, microsecond,
+                static_cast<int16_t>(utcOffset));
+    return;
+  }
+  result->Set(year, month, day, hour, minute, second, microsecond, 0);
+  sCivilMinute local;
+  local.year = year;
+  local.month = month;
+  local.day = static_cast<uint16_t>(day);
+  local.hour = hour;
+  local.minute = minute;
+  const sCivilMinute utc = UtcOfLocal(local, utcOffset);
+  if (utc.year < 0 || utc.year > UINT16_MAX) {
+    throw THVXException("UTC year " + std::to_string(utc.year) + " out of range");
+  }
+  result->Set(static_cast<uint16_t>(utc.year), utc.month, utc.day, utc.hour, utc.minute, second,
+              microsecond, 0);
+}
+
 TCIMDateTime FallbackDateTime(TSyslogClock& clock) {
   if (!clock.IsTaken()) clock.TakeNow();
   TCIMDateTime result;
-  result.Set(1970, 1, 1, 12, 0, 0, 0, clock.CurrentOffset());
+  SetLocalDateTime(&result, 1970, 1, 1, 12, 0, 0, 0, clock.CurrentOffset());
   return result;
 }
 
@@ -52,8 +87,8 @@ TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock, std::string_vie
   switch (ParseSyslogStamp(text, clock, &date)) {
     case EStampResult::eParsed:
       try {
-        result.Set(date.year, date.month, date.day, date.hour, date.minute, date.second,
-                   microsecond, date.utcOffset);
+        SetLocalDateTime(&result, date.year, date.month, date.day, date.hour, date.minute,
+                         date.second, microsecond, date.utcOffset);
         return result;
       } catch (const THVXException&) {
         WriteBadDate(log, text);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,12 +48,29 @@ const char* const kDefaultLogFiles[] = {
     "/var/log/messages",
 };
 
+// What a log that cannot be read gives at Status, followed by its path.
+const char kReadFailedMessage[] = "Could not read data from file ";
+
 // Severity of the message that tells that a log's older lines were left out.
 const auto kTruncationSeverity = static_cast<NQORHVX20::ILogger::EHVXLogSeverity>(100);
 
 // The next record number. It lives as long as the loaded library and is shared by every
 // collector and request; 64 bits wide so that no number repeats within one load.
 uint64_t gNextRecordId = 1;
+
+// Runs `work`; false when memory ran out in it: an allocation failed (std::bad_alloc) or a
+// string or vector could not grow (std::length_error). By then the unwinding has released what
+// `work` held in its own locals.
+template <class Work>
+bool WithinMemory(Work&& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return false;
+}
 
 // A null value is not added, and an entry already held under the name keeps its value.
 template <class Name, class Value>
@@ -74,19 +93,25 @@ TEventLog::~TEventLog() = default;
 // GetMessageLogProperties or the record collection of each log) and for the association
 // class MakeAssociation.
 
-// A host failure while one instance is generated costs only that instance; every other
-// exception leaves the collector for the dispatcher to contain.
+// A host failure or memory that runs out while one instance is generated costs only that
+// instance; every other exception leaves the collector for the dispatcher to contain.
 bool TEventLog::GetCIMInstances(std::string className) {
   bool created = false;
   if (className == kMessageLogClass || className == kRecordClass) {
-    auto generate = [this, &className, &created](auto&& makeInstance) {
+    auto report = [this, &className](const std::string& errorText) {
+      WriteStatus("Eventlog encountered an error" + std::string(9, '\t') +
+                  "generating CIM instances for " + className + " Error Code: " + errorText);
+    };
+    auto generate = [&report, &created](auto&& makeInstance) {
       try {
         makeInstance();
         created = true;
       } catch (const THVXException& error) {
-        WriteStatus("Eventlog encountered an error" + std::string(9, '\t') +
-                    "generating CIM instances for " + className +
-                    " Error Code: " + error.GetMessage());
+        report(error.GetMessage());
+      } catch (const std::bad_alloc& error) {
+        report(error.what());
+      } catch (const std::length_error& error) {
+        report(error.what());
       }
     };
     // The whole list is read before the first instance is made. A record's entries are set
@@ -302,18 +327,31 @@ void TEventLog::GetLogRecordKeyProperties() {
 // ---- The record branch behind GetLogInfo and GetLogRecordProperties.
 
 // The journal's newest entries up to the cap, newest first, numbered as a file's records are;
-// the truncation message as for a file.
+// the truncation message as for a file, and so is the containment of memory that runs out.
 void TEventLog::CollectJournalRecords(const std::string& dir, TLogRecordList* records) {
   std::vector<sLogRecord> entries;
   bool truncated = false;
-  if (!ReadJournalRecords(*this, m_clock, dir, m_recordCap, &entries, &truncated)) return;
+  bool read = false;
+  if (!WithinMemory([&] {
+        read = ReadJournalRecords(*this, m_clock, dir, m_recordCap, &entries, &truncated);
+      })) {
+    WriteStatus(kReadFailedMessage + dir);
+    return;
+  }
+  if (!read) return;
   if (truncated) {
     Write(dir + " Log collection truncated after " + std::to_string(entries.size()) + " entries",
           kTruncationSeverity);
   }
   if (entries.empty()) return;
-  records->StartLog(dir);
-  records->Reserve(entries.size());
+  if (!WithinMemory([&] {
+        records->StartLog(dir);
+        records->Reserve(entries.size());
+      })) {
+    WriteStatus(kReadFailedMessage + dir);
+    return;
+  }
+  // Nothing below allocates: the room is reserved and the entries' texts are moved.
   for (sLogRecord& entry : entries) {
     sLogRecord& record = records->Append();
     record.hostName = std::move(entry.hostName);
@@ -329,16 +367,37 @@ void TEventLog::CollectJournalRecords(const std::string& dir, TLogRecordList* re
 // result is the same as cutting the rotated texts (oldest first) and the current text joined
 // into one, but only the bytes of the kept lines are ever cut, and a rotated file is read only
 // when the newer texts hold no more lines than the cap.
+//
+// The current file may be rotated between its read and that of the rotated files: the newest
+// rotated text then begins with the whole current text read before, and the current text's
+// lines are left out, so that no line gives two records.
+//
+// Memory that runs out while the log is read, cut or held costs this log only: none of its
+// records is kept, its texts are released, and the log is reported as unreadable. The records
+// of earlier logs stay, and the caller goes on with the next log.
 // The trace texts are fixed: they are GetLogRecordProperties', which this runs for.
 void TEventLog::CollectLogRecords(const std::string& logFile, TLogRecordList* records) {
   WriteDebug("Entering TEventLog::GetLogRecordProperties routine");
+  bool read = false;
+  if (!WithinMemory([&] { read = ReadLogRecords(logFile, records); })) {
+    WriteStatus(kReadFailedMessage + logFile);
+    return;
+  }
+  if (!read) return;
+  WriteDebug("Exiting TEventLog::GetLogRecordProperties routine");
+}
 
+// CollectLogRecords without the containment of memory failures. The records are read into a
+// list of this log's own and joined to `records` only once nothing can fail any more, so an
+// exception leaves `records` as it was (a log name without records at most). False when the
+// log gave nothing (its Status message written).
+bool TEventLog::ReadLogRecords(const std::string& logFile, TLogRecordList* records) {
   std::string current;
   try {
     if (TOSSpecific::FileExists(logFile)) current = TOSSpecific::CaptureFile(logFile);
   } catch (const THVXException&) {
-    WriteStatus("Could not read data from file " + logFile);
-    return;
+    WriteStatus(kReadFailedMessage + logFile);
+    return false;
   }
 
   TNewestLines newest(m_recordCap);
@@ -357,6 +416,12 @@ void TEventLog::CollectLogRecords(const std::string& logFile, TLogRecordList* re
       logRotate.ReadRotatedLogDataNewestFirst(*conf, [&](std::string text) {
         if (text.empty()) return true;
         anyText = true;
+        if (rotatedTexts.empty() && !current.empty() &&
+            std::string_view(text).substr(0, current.size()) == current) {
+          // Rotated since it was read: this text holds the current one, which is dropped.
+          newest = TNewestLines(m_recordCap);
+          std::string().swap(current);
+        }
         rotatedTexts.push_back(std::move(text));
         // Each rotated text is complete and ends in a line feed.
         return newest.Take(rotatedTexts.back(), true);
@@ -366,7 +431,7 @@ void TEventLog::CollectLogRecords(const std::string& logFile, TLogRecordList* re
 
   if (!anyText) {
     WriteStatus("Log File(s) may be empty: " + logFile);
-    return;
+    return false;
   }
 
   const std::vector<std::string_view>& lines = newest.Lines();
@@ -376,17 +441,25 @@ void TEventLog::CollectLogRecords(const std::string& logFile, TLogRecordList* re
   }
 
   // The records copy their fields from the lines, which are views into the texts: the texts
-  // are released only once the records are built.
-  records->StartLog(logFile);
-  records->Reserve(lines.size());
-  for (std::string_view line : lines) {
-    sLogRecord& record = records->Append();
-    ReadRecordLine(*this, m_clock, line, &record);
+  // are released only once the records are built, and before the list grows.
+  std::vector<sLogRecord> read(lines.size());
+  for (std::size_t index = 0; index < lines.size(); ++index) {
     // Every line gives a record: its time stamp is always set.
-    record.recordId = gNextRecordId++;
+    ReadRecordLine(*this, m_clock, lines[index], &read[index]);
   }
   std::string().swap(current);
   rotatedTexts.clear();
 
-  WriteDebug("Exiting TEventLog::GetLogRecordProperties routine");
+  records->StartLog(logFile);
+  records->Reserve(read.size());
+  // Nothing below allocates: the room is reserved and the records' texts are moved.
+  for (sLogRecord& built : read) {
+    sLogRecord& record = records->Append();
+    record.hostName = std::move(built.hostName);
+    record.message = std::move(built.message);
+    record.source = std::move(built.source);
+    record.stamp = built.stamp;
+    record.recordId = gNextRecordId++;
+  }
+  return true;
 }

@@ -73,8 +73,14 @@ class TEventLog : public TLog {
   // The log file list of GetLogEntryInfo from candidate paths, in order: each normalised,
   // listed once and only when ValidFile accepts it, then the defaults not listed.
   std::vector<std::string> ListLogFiles(const std::vector<std::string>& candidates);
+  // The records of one log (or of the journal) appended to `records`. Memory that runs out
+  // meanwhile costs that log only: "Could not read data from file PATH" at Status, no record of
+  // it kept, and the records held before left as they were.
   void CollectLogRecords(const std::string& logFile, TLogRecordList* records);
   void CollectJournalRecords(const std::string& dir, TLogRecordList* records);
+  // CollectLogRecords' reading, whose memory failures pass to it; false when the log gave no
+  // record list (its Status message written).
+  bool ReadLogRecords(const std::string& logFile, TLogRecordList* records);
 
   PropertyMap m_currentInstance;
   uint64_t m_recordCap = 1024;

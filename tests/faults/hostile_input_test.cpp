@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostkit.h"
@@ -709,6 +711,143 @@ TEST_F(HostileTreeTest, SingleHugeLineIsOneRecord) {
   EXPECT_EQ(Count(collected, "/var/log/unfinished"), 0u);
   EXPECT_EQ(Count(collected, kWitness), 2u);
   EXPECT_EQ(collected.associations, 3u);
+}
+
+// What hvxhost wrote as MOF: the message logs' names in order and the records' messages per
+// log, in commit order.
+struct THostOutput {
+  Strings logs;
+  std::map<std::string, Strings> messages;
+};
+
+THostOutput ReadMof(const std::string& out) {
+  THostOutput result;
+  std::string className;
+  std::string logName;
+  std::string message;
+  auto value = [](const std::string& line, const std::string& name, std::string* text) {
+    const std::string start = "    " + name + " = \"";
+    if (line.rfind(start, 0) != 0 || line.size() < start.size() + 2) return;
+    *text = line.substr(start.size(), line.size() - start.size() - 2);  // without `";`
+  };
+  for (const std::string& line : hvxkit::SplitLines(out)) {
+    if (line.rfind("instance of ", 0) == 0) {
+      className = line.substr(12);
+      logName.clear();
+      message.clear();
+    } else if (line == "};") {
+      if (className == kMessageLogClass) result.logs.push_back(logName);
+      if (className == kRecordClass) result.messages[logName].push_back(message);
+    } else if (className == kMessageLogClass) {
+      value(line, "Name", &logName);
+    } else if (className == kRecordClass) {
+      value(line, "LogName", &logName);
+      value(line, "Message", &message);
+    }
+  }
+  return result;
+}
+
+const char kPrlimit[] = "/usr/bin/prlimit";
+
+// Memory that runs out while one log is read costs that log only. hvxhost runs under an
+// address-space limit that holds the log's one line of 200 MiB but not the record's copy of it:
+// that log is reported as unreadable, and the logs before and after it are collected in full.
+TEST_F(HostileTreeTest, MemoryThatRunsOutCostsOnlyTheLogBeingRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory needs more address space than any "
+                  "limit that would make this log's copy fail";
+#endif
+  if (access(kPrlimit, X_OK) != 0) GTEST_SKIP() << kPrlimit << " is missing (util-linux)";
+  const std::size_t size = 200 * kMiB;
+  TTempTree tree;
+  WriteSyslogConf(tree, "*.* /var/log/early\n*.* /var/log/huge\n");
+  tree.Write("/var/log/early", "Jan  5 09:00:00 host app: early\n");
+  tree.Write("/var/log/huge", std::string(size, '\0') + "\n");
+  WriteWitness(tree);
+  const std::string limit = std::to_string(size + size / 2);
+  const hvxkit::TRunResult run = hvxkit::Run(
+      kPrlimit,
+      {"--as=" + limit, hvxkit::HostBinary(), "--root", tree.Path(), "--log-level", "status"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("status: Could not read data from file /var/log/huge\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("unknown exception"), std::string::npos) << run.err;
+  const THostOutput output = ReadMof(run.out);
+  EXPECT_EQ(output.logs, (Strings{"/var/log/early", "/var/log/huge", kWitness}));
+  EXPECT_EQ(output.messages, (std::map<std::string, Strings>{
+                                 {"/var/log/early", {"early"}},
+                                 {kWitness, {"witness two", "witness one"}},
+                             }));
+}
+
+// The log is rotated again and again while hvxhost collects it: whenever the newest rotated
+// file was the current one when it was read, its lines must count once. Every line the writer
+// writes is unique, so no run may report a message twice; the witness beside it is collected
+// in full each time. Several runs go at once, so that more of them meet a rotation between
+// their two reads.
+TEST_F(HostileTreeTest, LogRotatedWhileCollectedGivesNoLineTwice) {
+  TTempTree tree;
+  WriteSyslogConf(tree, "*.* /var/log/messages\n");
+  WriteWitness(tree);
+  tree.Write("/etc/logrotate.conf", "/var/log/messages {\n    rotate 1\n}\n");
+  tree.Write(kDefaultLog, "");
+  const std::string current = tree.Abs(kDefaultLog);
+  const std::string rotated = current + ".1";
+
+  // Each round: a fresh current file, more lines appended to it, then rotation.
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    uint64_t next = 0;
+    auto lines = [&next](int count) {
+      std::string text;
+      for (int i = 0; i < count; ++i)
+        text += "Jan  5 10:00:00 host app: fresh " + std::to_string(next++) + "\n";
+      return text;
+    };
+    while (!stop.load()) {
+      { std::ofstream(current, std::ios::binary | std::ios::trunc) << lines(4); }
+      { std::ofstream(current, std::ios::binary | std::ios::app) << lines(2); }
+      std::rename(current.c_str(), rotated.c_str());
+    }
+  });
+
+  const int kRunners = 8;
+  const int kRunsEach = 100;
+  std::vector<std::vector<hvxkit::TRunResult>> results(kRunners);
+  std::vector<std::thread> runners;
+  for (auto& mine : results) {
+    runners.emplace_back([&tree, &mine] {
+      for (int run = 0; run < kRunsEach; ++run) {
+        mine.push_back(hvxkit::RunHost({"--root", tree.Path(), "--log-level", "status"},
+                                       {{"HVX_EVENTLOG_MAX", "20"}}));
+      }
+    });
+  }
+  for (std::thread& runner : runners) runner.join();
+  stop = true;
+  writer.join();
+
+  int failedRuns = 0;
+  for (const auto& mine : results) {
+    for (const hvxkit::TRunResult& result : mine) {
+      const THostOutput output = ReadMof(result.out);
+      const auto found = output.messages.find(kDefaultLog);
+      Strings messages = found == output.messages.end() ? Strings{} : found->second;
+      std::sort(messages.begin(), messages.end());
+      const auto twice = std::adjacent_find(messages.begin(), messages.end());
+      const bool witnessed = output.messages.count(kWitness) != 0 &&
+                             output.messages.at(kWitness) == Strings{"witness two", "witness one"};
+      if (result.exitCode == 0 && twice == messages.end() && witnessed) continue;
+      // A few failing runs tell enough.
+      if (++failedRuns > 3) continue;
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_TRUE(twice == messages.end()) << "twice: " << *twice;
+      EXPECT_TRUE(witnessed) << result.out;
+    }
+  }
+  EXPECT_EQ(failedRuns, 0);
 }
 
 // Restores the working directory on scope exit.

@@ -395,8 +395,12 @@ TEST_F(JournalTest, StampsAreLocalTimesOrTheFallback) {
       {"UTC0", true, 1700000000000001, "20231114221320.000001+000", {}},
       {"XYZ5:30", true, 1700000000000000, "20231114164320.000000-330", {}},
       {kCentralEurope, false, 0, kFallback, {}},
-      // An offset that the host refuses, and years beyond what its date-time holds.
-      {"XYZ-15", true, 1700000000000000, kFallback, {"Eventlog: Bad date1700000000000000"}},
+      // The host's offsets end at -12:00 and +14:00; beyond them the instant is given in UTC.
+      {"XYZ+12", true, 1700000000000000, "20231114101320.000000-720", {}},
+      {"XYZ-14", true, 1700000000000000, "20231115121320.000000+840", {}},
+      {"XYZ-15", true, 1700000000000000, "20231114221320.000000+000", {}},
+      {"XYZ+24", true, 1700000000000000, "20231114221320.000000+000", {}},
+      // Years beyond what the host's date-time holds.
       {"UTC0", true, 2200000000000000000, kFallback, {"Eventlog: Bad date2200000000000000000"}},
       {"UTC0", true, UINT64_MAX, kFallback, {"Eventlog: Bad date18446744073709551615"}},
   };

@@ -142,4 +142,46 @@ TEST(DateTest, OffsetChangeOffTheHour) {
               });
 }
 
+// The host's date-time carries offsets from -12:00 to +14:00. At those ends a stamp keeps its
+// local time and offset; beyond them it is the same instant in UTC at +000 (across a day or a
+// year where it falls), and so is the fallback; a stamp that is no date stays refused.
+TEST(DateTest, OffsetsBeyondTheHostsRangeGiveTheInstantInUtc) {
+  ExpectDates("<+14>-14", {
+                              {"Jul  4 12:00:00", "20230704120000.000000+840", ""},
+                              {"Foo  1 10:00:00", "19700101120000.000000+840", ""},
+                          });
+  ExpectDates("<-12>+12", {
+                              {"Jan 15 12:00:00", "20240115120000.000000-720", ""},
+                              {"Foo  1 10:00:00", "19700101120000.000000-720", ""},
+                          });
+  const char kUtcFallbackWest[] = "19700102120000.000000+000";
+  ExpectDates("XXX+24",
+              {
+                  {"Jan 15 12:00:00", "20240116120000.000000+000", ""},
+                  {"Jul  4 12:00:00", "20230705120000.000000+000", ""},
+                  {"Dec 31 23:59:59", "20240101235959.000000+000", ""},
+                  {"Feb 28 12:00:00", "20240229120000.000000+000", ""},
+                  {"Jan  5 10:00:60", "20240106100060.000000+000", ""},
+                  {"Foo  1 10:00:00", kUtcFallbackWest, ""},
+                  {"Feb 30 10:00:00", kUtcFallbackWest, "2 Eventlog: Bad dateFeb 30 10:00:00"},
+              });
+  ExpectDates("XXX-15", {
+                            {"Jan 15 12:00:00", "20240114210000.000000+000", ""},
+                            {"Jan  1 00:00:00", "20231231090000.000000+000", ""},
+                            {"Foo  1 10:00:00", "19691231210000.000000+000", ""},
+                        });
+  // Zones with summer time, one season inside the range and one beyond it: each stamp by the
+  // offset of its own season, the fallback by today's (winter).
+  ExpectDates("XXX-14YYY,M3.5.0,M10.5.0", {
+                                              {"Jan 15 12:00:00", "20240115120000.000000+840", ""},
+                                              {"Jul  4 12:00:00", "20230703210000.000000+000", ""},
+                                              {"Foo  1 10:00:00", "19700101120000.000000+840", ""},
+                                          });
+  ExpectDates("XXX+13YYY,M3.5.0,M10.5.0", {
+                                              {"Jan 15 12:00:00", "20240116010000.000000+000", ""},
+                                              {"Jul  4 12:00:00", "20230704120000.000000-720", ""},
+                                              {"Foo  1 10:00:00", "19700102010000.000000+000", ""},
+                                          });
+}
+
 }  // namespace

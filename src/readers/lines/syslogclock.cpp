@@ -23,7 +23,45 @@ int32_t LocalOffset(int year, int month, int day, int hour, int minute, int seco
   return static_cast<int32_t>(t.tm_gmtoff / 60);
 }
 
+// Days from 1970-01-01 to the date; month 1-12, day 1-31 of it.
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
+}
+
+// The date `days` after 1970-01-01, the inverse of DaysFromCivil.
+void CivilFromDays(int64_t days, sCivilMinute* date) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+  const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  date->year = static_cast<int32_t>(static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2));
+  date->month = static_cast<uint16_t>(month);
+  date->day = static_cast<uint16_t>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+}
+
 }  // namespace
+
+sCivilMinute UtcOfLocal(const sCivilMinute& local, int32_t utcOffset) {
+  const int64_t minutes = DaysFromCivil(local.year, local.month, local.day) * 1440 +
+                          local.hour * 60 + local.minute - utcOffset;
+  // Floor division, so that a time before 1970 lands on the right day.
+  const int64_t days = (minutes >= 0 ? minutes : minutes - 1439) / 1440;
+  const int64_t ofDay = minutes - days * 1440;
+  sCivilMinute utc;
+  CivilFromDays(days, &utc);
+  utc.hour = static_cast<uint16_t>(ofDay / 60);
+  utc.minute = static_cast<uint16_t>(ofDay % 60);
+  return utc;
+}
 
 void TSyslogClock::TakeNow() {
   const std::time_t now = std::time(nullptr);
@@ -78,4 +116,3 @@ int16_t TSyslogClock::OffsetAt(uint16_t year, uint16_t month, uint32_t day, uint
     offset = LocalOffset(year, month, static_cast<int>(day), hour, minute, second, m_currentOffset);
   return static_cast<int16_t>(offset);
 }
-

@@ -1,9 +1,23 @@
-// The local date against which syslog time stamps without a year are read, and the UTC
-// offsets of local times under the process's time zone.
+// The local date against which syslog time stamps without a year are read, the UTC offsets
+// of local times under the process's time zone, and the UTC time of a local one.
 #pragma once
 
 #include <cstdint>
 #include <unordered_map>
+
+// A date and time to the minute, in the proleptic Gregorian calendar.
+struct sCivilMinute {
+  int32_t year = 0;
+  uint16_t month = 1;  // 1-12
+  uint16_t day = 1;    // 1-31
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+};
+
+// The UTC date and time of a local one that lies `utcOffset` minutes east of UTC: `local` moved
+// back by the offset, across days, months and years as needed. `local` must be a real date with
+// hour 0-23 and minute 0-59; seconds play no part, so that a leap second keeps its 60.
+sCivilMinute UtcOfLocal(const sCivilMinute& local, int32_t utcOffset);
 
 // The local date against which time stamps without a year are read, and the UTC offsets of
 // local times. The current date is taken once (TakeNow or SetToday) and then reused, so that
@@ -50,4 +64,3 @@ class TSyslogClock {
   int32_t m_lastOffset = 0;
   bool m_haveLast = false;
 };
-
