@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "associations.h"
@@ -182,6 +183,10 @@ void TEventLog::CollectLogInfo(TRecordList* result, TLogRecordList* records) {
     if (journal.empty()) {
       TLogRotate logRotate(GetInfoHandle());
       m_rotationRecords = logRotate.GetLogrotateConfigData(files);
+      m_firstRotationRecord.clear();
+      for (std::size_t i = 0; i < m_rotationRecords.size(); ++i) {
+        m_firstRotationRecord.emplace(m_rotationRecords[i].logFile, i);
+      }
     }
     const sRecordCap cap = ReadRecordCap(std::getenv(kRecordCapVariable));
     if (cap.malformed) {
@@ -225,16 +230,14 @@ std::vector<std::string> TEventLog::GetLogEntryInfo(std::string configText) {
 std::vector<std::string> TEventLog::ListLogFiles(const std::vector<std::string>& candidates) {
   WriteDebug("Entering TEventLog::GetLogEntryInfo routine");
   std::vector<std::string> result;
-  auto listed = [&result](const std::string& path) {
-    return std::find(result.begin(), result.end(), path) != result.end();
+  std::unordered_set<std::string> listed;
+  auto add = [this, &result, &listed](std::string path) {
+    if (listed.count(path) != 0 || !ValidFile(path)) return;
+    listed.insert(path);
+    result.push_back(std::move(path));
   };
-  for (const std::string& candidate : candidates) {
-    std::string path = LexicallyNormalPath(candidate);
-    if (!listed(path) && ValidFile(path)) result.push_back(std::move(path));
-  }
-  for (const char* defaultFile : kDefaultLogFiles) {
-    if (!listed(defaultFile) && ValidFile(defaultFile)) result.emplace_back(defaultFile);
-  }
+  for (const std::string& candidate : candidates) add(LexicallyNormalPath(candidate));
+  for (const char* defaultFile : kDefaultLogFiles) add(defaultFile);
   WriteDebug("Exiting TEventLog::GetLogEntryInfo routine");
   return result;
 }
@@ -408,10 +411,10 @@ bool TEventLog::ReadLogRecords(const std::string& logFile, TLogRecordList* recor
   // Kept alive until the kept lines are copied: they are views into them.
   std::deque<std::string> rotatedTexts;
   if (needOlder) {
-    const auto conf =
-        std::find_if(m_rotationRecords.begin(), m_rotationRecords.end(),
-                     [&logFile](const sLogConf& record) { return record.logFile == logFile; });
-    if (conf != m_rotationRecords.end()) {
+    // The first rotation record of the file counts.
+    const auto first = m_firstRotationRecord.find(logFile);
+    if (first != m_firstRotationRecord.end()) {
+      const sLogConf* const conf = &m_rotationRecords[first->second];
       TLogRotate logRotate(GetInfoHandle());
       logRotate.ReadRotatedLogDataNewestFirst(*conf, [&](std::string text) {
         if (text.empty()) return true;

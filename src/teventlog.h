@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/host.h"
@@ -85,6 +86,8 @@ class TEventLog : public TLog {
   PropertyMap m_currentInstance;
   uint64_t m_recordCap = 1024;
   std::vector<sLogConf> m_rotationRecords;
+  // Each log file's first record among m_rotationRecords.
+  std::unordered_map<std::string, std::size_t> m_firstRotationRecord;
   // "Today" and the zone lookups for the time stamps of this collector's run, taken at the
   // first time stamp.
   TSyslogClock m_clock;
