@@ -4,6 +4,7 @@
 // THostPluginManager, which libplugin.nsp.so defines.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -113,6 +114,22 @@ HVX_API const std::string& GetInstanceClassName(const ICIMInstance& instance);
 // are dropped. Throws THVXException when the current directory cannot be found.
 HVX_API void SetFileRoot(std::string root);
 HVX_API const std::string& GetFileRoot();
+
+// The most bytes that one file's text (CaptureFile) and one command's output (SpawnProcess)
+// may come to; past it the operation raises THVXException with the figures. The default is
+// half the machine's physical memory; 0 restores it.
+HVX_API void SetReadLimit(std::size_t bytes);
+HVX_API std::size_t GetReadLimit();
+HVX_API std::size_t DefaultReadLimit();
+
+// How long a command may run before its process group is killed and SpawnProcess raises
+// THVXException. Once the command has exited, its output is read for at most
+// kSpawnDrainTime more, whatever this limit is. A duration of zero or less restores the
+// default.
+inline constexpr std::chrono::milliseconds kDefaultSpawnTimeout{300'000};
+inline constexpr std::chrono::milliseconds kSpawnDrainTime{5'000};
+HVX_API void SetSpawnTimeout(std::chrono::milliseconds timeout);
+HVX_API std::chrono::milliseconds GetSpawnTimeout();
 
 // ---- Root object and plug-in manager ------------------------------------------------------
 

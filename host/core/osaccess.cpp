@@ -4,31 +4,60 @@
 // the plug-in spelled it, so that the test kit can record it or inject a failure before any
 // system call is made. Paths in exception messages are also the plug-in's own spelling, so
 // that messages do not depend on where a test or demo tree happens to live.
+//
+// What the plug-in may see, and how much of it:
+// - Paths resolve inside the root as chroot would resolve them, one component at a time:
+//   ".." stops at the root, link targets (absolute ones too) resolve inside it.
+// - Files on pseudo file systems (proc, sysfs, ...) do not exist for the plug-in, judged by
+//   the file system of what was opened, never by the name.
+// - A symbolic link as the last component is followed only when root or the target's owner
+//   owns it.
+// - One file's text and one command's output are bounded by the read limit; a command runs in
+//   its own process group under a time limit.
+// Each refusal, and every failure that becomes an exception, is also written at Warning
+// through the core logger.
 
 #include "host/osaccess.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "host/hvxexception.h"
+#include "host/logger.h"
+#include "host/rootobject.h"
 #include "hostcontrol.h"
 #include "hugepages.h"
 
@@ -41,20 +70,53 @@ namespace {
 // Addresses that agree modulo this many bytes compete in the first-level cache and the
 // store buffer (4 KiB aliasing).
 constexpr std::size_t kAliasingPeriod = 4096;
-// Read size for streams of unknown length (command output, /proc files); matches the pipe
+// Read size for streams of unknown length (command output); matches the pipe
 // capacity asked for below.
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+// The most that one read of a regular file asks for; the kernel gives at most 2 GiB - 4 KiB.
+constexpr std::size_t kMaxFileRead = std::size_t{1} << 30;
+// Regular files at least this large are read by kParallelReadThreads threads at once.
+constexpr std::size_t kParallelReadMin = std::size_t{64} << 20;
+constexpr std::size_t kParallelReadThreads = 4;
 // The largest block in which the output of a stream of unknown length is gathered.
 constexpr std::size_t kMaxStreamBlock = std::size_t{16} << 20;
 // Requested pipe capacity for command output; fewer, larger reads. Failure is harmless.
 constexpr int kPipeCapacity = 1 << 20;
+// Symbolic links followed while resolving one path, as the kernel allows.
+constexpr int kMaxLinks = 40;
+// While a command runs, its output is waited for in slices of this length, so that its exit
+// is noticed even while something else holds its output open.
+constexpr std::chrono::milliseconds kExitPollSlice{50};
 
 std::string& RootStorage() {
   static std::string root = "/";
   return root;
 }
 
+std::atomic<std::size_t> gReadLimit{0};  // 0: the default
+std::atomic<std::int64_t> gSpawnTimeoutMs{kDefaultSpawnTimeout.count()};
+
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Writes a refusal or failure of the host at Warning through the core logger.
+void Warn(const std::string& message) {
+  TRootObject::GetCoreLogger()->Log(ILogger::eWarning, message);
+}
+
+// Every failure that the host turns into an exception is also written at Warning.
+[[noreturn]] void Fail(const std::string& message) {
+  Warn(message);
+  throw THVXException(message);
+}
+
+// "300 s", "0.25 s".
+std::string SecondsText(std::chrono::milliseconds duration) {
+  const auto ms = duration.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3g s", static_cast<double>(ms) / 1000.0);
+  return text;
+}
 
 // Gives the buffer room for `bytes` in all, as a host failure when memory runs out, so that
 // callers that contain THVXException also contain an impossible size.
@@ -62,23 +124,8 @@ void Reserve(std::string& buffer, std::size_t bytes, const std::string& what) {
   try {
     buffer.reserve(bytes);
   } catch (const std::exception&) {
-    throw THVXException("cannot read " + what + ": not enough memory for " + std::to_string(bytes) +
-                        " bytes");
+    Fail("cannot read " + what + ": not enough memory for " + std::to_string(bytes) + " bytes");
   }
-}
-
-// The path below the root: the root joined with the path without its leading slashes, so
-// that absolute and relative paths alike land inside the root.
-std::string MapPath(const std::string& path) {
-  const std::string& root = RootStorage();
-  std::size_t start = path.find_first_not_of('/');
-  if (start == std::string::npos) return root;
-  std::string mapped;
-  mapped.reserve(root.size() + 1 + path.size() - start);
-  mapped = root;
-  if (mapped.back() != '/') mapped.push_back('/');
-  mapped.append(path, start, std::string::npos);
-  return mapped;
 }
 
 // The system sees a path only up to its first NUL byte, so a path holding one would name
@@ -87,21 +134,23 @@ bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::
 
 void RefuseNul(const std::string& text, const char* what) {
   if (HoldsNul(text))
-    throw THVXException(std::string("cannot use ") + what + " " + text + ": it holds a NUL byte");
-}
-
-bool StatMapped(const std::string& path, struct stat& st) {
-  if (path.empty() || HoldsNul(path)) return false;
-  return ::stat(MapPath(path).c_str(), &st) == 0;
+    Fail(std::string("cannot use ") + what + " " + text + ": it holds a NUL byte");
 }
 
 class TFd {
  public:
   explicit TFd(int fd = -1) : m_fd(fd) {}
   ~TFd() { Close(); }
+  TFd(TFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  TFd& operator=(TFd&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.m_fd, -1));
+    return *this;
+  }
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
   int Get() const { return m_fd; }
+  // Gives up the descriptor without closing it.
+  int Release() { return std::exchange(m_fd, -1); }
   void Reset(int fd) {
     Close();
     m_fd = fd;
@@ -124,48 +173,296 @@ const char* FileTypeText(mode_t mode) {
   return "not a regular file";
 }
 
+// ---- Pseudo file systems
+
+// The file systems that hold no files for the plug-in, by their statfs magic numbers.
+// devtmpfs reports the magic number of tmpfs (or ramfs) and is told apart through the mount
+// table.
+struct TPseudoFileSystem {
+  unsigned long magic;
+  const char* name;
+};
+constexpr TPseudoFileSystem kPseudoFileSystems[] = {
+    {0x9fa0, "proc"},         {0x62656572, "sysfs"},     {0x1cd1, "devpts"},
+    {0x64626720, "debugfs"},  {0x74726163, "tracefs"},   {0x73636673, "securityfs"},
+    {0x27e0eb, "cgroup"},     {0x63677270, "cgroup2"},   {0xcafe4a11, "bpf"},
+    {0x62656570, "configfs"}, {0x6165676c, "pstore"},    {0xde5e81e4, "efivarfs"},
+    {0x19800202, "mqueue"},   {0x958458f6, "hugetlbfs"}, {0x65735543, "fusectl"},
+};
+constexpr unsigned long kTmpfsMagic = 0x01021994;
+constexpr unsigned long kRamfsMagic = 0x858458f6;
+
+// Whether the mount of device `device` is a devtmpfs, from the mount table; remembered per
+// device, since the table is long and the answer lasts as long as the mount.
+bool IsDevtmpfs(dev_t device) {
+  static std::mutex mutex;
+  static auto* known = new std::map<dev_t, bool>;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = known->find(device);
+  if (found != known->end()) return found->second;
+  const std::string id = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  bool devtmpfs = false;
+  std::ifstream table("/proc/self/mountinfo");
+  for (std::string line; std::getline(table, line);) {
+    // "ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [FIELDS...] - TYPE SOURCE OPTIONS"
+    std::istringstream fields(line);
+    std::string mountId, parent, numbers;
+    fields >> mountId >> parent >> numbers;
+    if (numbers != id) continue;
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) continue;
+    std::istringstream rest(line.substr(separator + 3));
+    std::string type;
+    rest >> type;
+    devtmpfs = type == "devtmpfs";
+    break;
+  }
+  known->emplace(device, devtmpfs);
+  return devtmpfs;
+}
+
+// The name of the pseudo file system that holds the open file `fd`, or null for a file
+// system that holds files.
+const char* PseudoFileSystemOf(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return nullptr;
+  const auto magic = static_cast<unsigned long>(fs.f_type);
+  if (magic == kTmpfsMagic || magic == kRamfsMagic) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && IsDevtmpfs(st.st_dev)) return "devtmpfs";
+    if (magic == kTmpfsMagic) return nullptr;
+  }
+  for (const TPseudoFileSystem& pseudo : kPseudoFileSystems) {
+    if (pseudo.magic == magic) return pseudo.name;
+  }
+  return nullptr;
+}
+
+std::string PseudoCause(const char* fileSystem) {
+  return std::string("it lies on ") + fileSystem + ", a pseudo file system, which holds no files";
+}
+
+// ---- Resolution inside the root
+
+// Splits a path or link target into its components in front of `pending`, empty ones
+// dropped; a final slash leaves a "." so that what comes before it must be a directory.
+void PushComponents(const std::string& text, std::deque<std::string>& pending) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!parts.empty() && text.back() == '/') parts.emplace_back(".");
+  pending.insert(pending.begin(), parts.begin(), parts.end());
+}
+
+// The target of the link `name` in directory `dir`, or false with errno set.
+bool ReadLink(int dir, const std::string& name, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    ssize_t length = ::readlinkat(dir, name.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Where a path leads below the root.
+struct TResolved {
+  int error = 0;       // 0 when the entry exists, else why not (ENOENT, ENOTDIR, ELOOP, ...)
+  TFd parent;          // the directory that holds the entry (an O_PATH descriptor)
+  std::string name;    // the entry's name in it; "." for that directory itself
+  struct stat st {};   // the entry itself (never a link when error is 0)
+  std::string inside;  // the entry's resolved path inside the root, as far as it got
+  // The links that the last component went through, with their owners, in order.
+  std::vector<std::pair<std::string, uid_t>> lastLinks;
+};
+
+std::string JoinInside(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& name : names) path += "/" + name;
+  return path.empty() ? "/" : path;
+}
+
+// Resolves `path` inside the root as chroot would, one component at a time with openat and
+// readlinkat: ".." stops at the root, an absolute link target starts again at the root, a
+// relative path starts at the root too. Directories on the way are held open, so that what
+// is finally opened through `parent` is what the walk found.
+TResolved Resolve(const std::string& path) {
+  TResolved result;
+  TFd root(::open(RootStorage().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root.Get() < 0) {
+    result.error = errno;
+    result.inside = path;
+    return result;
+  }
+  std::vector<TFd> dirs;  // the directories below the root that lead to where the walk is
+  std::vector<std::string> names;
+  auto current = [&]() { return dirs.empty() ? root.Get() : dirs.back().Get(); };
+  auto stop = [&](int error, const std::string& name, const std::deque<std::string>& left) {
+    result.error = error;
+    std::vector<std::string> all = names;
+    all.push_back(name);
+    all.insert(all.end(), left.begin(), left.end());
+    result.inside = JoinInside(all);
+  };
+  std::deque<std::string> pending;
+  PushComponents(path, pending);
+  int links = 0;
+  std::string final = ".";
+  while (!pending.empty()) {
+    std::string name = std::move(pending.front());
+    pending.pop_front();
+    const bool last = pending.empty();
+    if (name == "." || name == "..") {
+      if (name == ".." && !dirs.empty()) {
+        dirs.pop_back();
+        names.pop_back();
+      }
+      final = ".";
+      continue;
+    }
+    struct stat st;
+    if (::fstatat(current(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      stop(errno, name, pending);
+      return result;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      std::string target;
+      if (++links > kMaxLinks) {
+        stop(ELOOP, name, pending);
+        return result;
+      }
+      if (!ReadLink(current(), name, target)) {
+        stop(errno, name, pending);
+        return result;
+      }
+      if (last) {
+        std::vector<std::string> at = names;
+        at.push_back(name);
+        result.lastLinks.emplace_back(JoinInside(at), st.st_uid);
+      }
+      if (!target.empty() && target.front() == '/') {
+        dirs.clear();
+        names.clear();
+      }
+      PushComponents(target, pending);
+      final = ".";
+      continue;
+    }
+    if (last) {
+      final = name;
+      break;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      stop(ENOTDIR, name, pending);
+      return result;
+    }
+    TFd dir(::openat(current(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.Get() < 0) {
+      stop(errno, name, pending);
+      return result;
+    }
+    dirs.push_back(std::move(dir));
+    names.push_back(std::move(name));
+  }
+  if (::fstatat(current(), final.c_str(), &result.st, AT_SYMLINK_NOFOLLOW) != 0) {
+    stop(errno, final, {});
+    return result;
+  }
+  if (final != ".") names.push_back(final);
+  result.inside = JoinInside(names);
+  result.name = std::move(final);
+  result.parent = dirs.empty() ? std::move(root) : std::move(dirs.back());
+  return result;
+}
+
+// The resolved entry's path in the real file system: the root joined with its path inside.
+std::string HostPath(const std::string& inside) {
+  const std::string& root = RootStorage();
+  if (root == "/") return inside;
+  return inside == "/" ? root : root + inside;
+}
+
+// Why the links of the last component may not be followed to a file of `owner`, or "": a
+// link is followed only when root or the owner of its target owns it.
+std::string DistrustedLinkCause(const TResolved& resolved, uid_t owner) {
+  for (const auto& [link, linkOwner] : resolved.lastLinks) {
+    if (linkOwner != 0 && linkOwner != owner) {
+      return "the symbolic link " + link + " is owned by uid " + std::to_string(linkOwner) +
+             " and its target by uid " + std::to_string(owner) +
+             "; a link is followed only when owned by root or by its target's owner";
+    }
+  }
+  return std::string();
+}
+
+// Why the plug-in may not see the entry that `resolved` found, or "": a link it may not
+// follow, or a pseudo file system. The entry is opened without following anything.
+std::string RefusalCause(const TResolved& resolved) {
+  TFd entry(
+      ::openat(resolved.parent.Get(), resolved.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st = resolved.st;
+  if (entry.Get() >= 0) ::fstat(entry.Get(), &st);
+  std::string cause = DistrustedLinkCause(resolved, st.st_uid);
+  if (!cause.empty()) return cause;
+  if (entry.Get() >= 0) {
+    if (const char* pseudo = PseudoFileSystemOf(entry.Get())) return PseudoCause(pseudo);
+  }
+  return std::string();
+}
+
+// Whether `path` names an entry of the kind that `wanted` accepts which the plug-in may see;
+// a refusal of such an entry is written at Warning.
+bool Visible(const std::string& path, bool (*wanted)(mode_t)) {
+  if (path.empty() || HoldsNul(path)) return false;
+  TResolved resolved = Resolve(path);
+  if (resolved.error != 0 || !wanted(resolved.st.st_mode)) return false;
+  const std::string cause = RefusalCause(resolved);
+  if (cause.empty()) return true;
+  Warn("ignoring " + path + ": " + cause);
+  return false;
+}
+
+bool IsRegular(mode_t mode) { return S_ISREG(mode); }
+bool IsDirectory(mode_t mode) { return S_ISDIR(mode); }
+
+// Opens the resolved entry with `flags` (never following a link) and checks that it is
+// still of the kind the walk found and that the plug-in may see it; `prefix` begins every
+// message ("cannot read PATH").
+TFd OpenResolved(const TResolved& resolved, int flags, const std::string& prefix) {
+  TFd fd(::openat(resolved.parent.Get(), resolved.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Get() < 0) Fail(prefix + ": " + ErrnoText(errno));
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0) Fail(prefix + ": " + ErrnoText(errno));
+  if ((st.st_mode & S_IFMT) != (resolved.st.st_mode & S_IFMT)) {
+    Fail(prefix + ": it changed while it was opened");
+  }
+  std::string cause = DistrustedLinkCause(resolved, st.st_uid);
+  if (!cause.empty()) Fail(prefix + ": " + cause);
+  if (const char* pseudo = PseudoFileSystemOf(fd.Get())) Fail(prefix + ": " + PseudoCause(pseudo));
+  return fd;
+}
+
+// ---- Reading
+
 // Huge-page advice (hugepages.h) for the whole storage of a string.
 void AdviseBufferHugePages(std::string& buffer) {
   AdviseHugePages(buffer.data(), buffer.capacity());
 }
 
 [[noreturn]] void ThrowReadError(int error, const std::string& what) {
-  throw THVXException("cannot read " + what + ": " + ErrnoText(error));
+  Fail("cannot read " + what + ": " + ErrnoText(error));
 }
 
 [[noreturn]] void ThrowRunError(int error, const std::string& command) {
-  throw THVXException("cannot run " + command + ": " + ErrnoText(error));
-}
-
-// Appends everything left to read from fd to `buffer`. Reads go through one reused chunk of
-// `chunkSize` bytes and the buffer grows geometrically by reservation only, so that no byte
-// of fresh memory is touched that does not receive data.
-//
-// The chunk is placed anew for every read so that it begins half an aliasing period away,
-// in the low twelve address bits, from where its bytes land in the buffer. Large allocations
-// all begin at the same offset within a page, and a copy between two addresses alike in
-// those bits stalls on 4 KiB aliasing: measured on a 1 GiB file, 0.9 s instead of 0.3 s.
-void AppendToEnd(int fd, std::string& buffer, const std::string& what,
-                 std::size_t chunkSize = kReadChunk) {
-  std::unique_ptr<char[]> room(new char[chunkSize + kAliasingPeriod]);
-  const auto roomStart = reinterpret_cast<std::uintptr_t>(room.get());
-  for (;;) {
-    const auto landing = reinterpret_cast<std::uintptr_t>(buffer.data()) + buffer.size();
-    char* chunk =
-        room.get() + ((landing + kAliasingPeriod / 2 - roomStart) & (kAliasingPeriod - 1));
-    ssize_t got = ::read(fd, chunk, chunkSize);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowReadError(errno, what);
-    }
-    if (got == 0) return;
-    std::size_t needed = buffer.size() + static_cast<std::size_t>(got);
-    if (needed > buffer.capacity()) {
-      Reserve(buffer, std::max({needed, buffer.capacity() * 2, kReadChunk}), what);
-      AdviseBufferHugePages(buffer);
-    }
-    buffer.append(chunk, static_cast<std::size_t>(got));
-  }
+  Fail("cannot run " + command + ": " + ErrnoText(error));
 }
 
 // One block of ReadStream, mapped straight from the system and given back as soon as it is
@@ -176,8 +473,8 @@ class TStreamBlock {
     void* mapped = ::mmap(nullptr, size + kAliasingPeriod, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
-      throw THVXException("cannot read " + what + ": not enough memory for " +
-                          std::to_string(total + size) + " bytes");
+      Fail("cannot read " + what + ": not enough memory for " + std::to_string(total + size) +
+           " bytes");
     }
     m_mapping = static_cast<char*>(mapped);
     AdviseHugePages(Data(), m_size);
@@ -207,15 +504,21 @@ class TStreamBlock {
   std::size_t m_used = 0;
 };
 
-// Reads a stream of unknown length (command output, files whose size is unknown) to its end.
+// Reads a non-blocking stream of unknown length (command output) to its end, `limit` bytes
+// at the most: one byte more raises. After every read `goOn` is asked whether to go on, told
+// whether the read found nothing (it then waits for more); when it answers false the stream
+// ends there.
+//
 // The bytes are read straight into blocks of growing size that are mapped but never
-// zero-filled, and at the end copied once into a result of the exact size, each block
+// zero-filled, and at the end copied once into a result of its size, each block
 // released as soon as it is copied, so that the peak is the output plus one block. Growing
 // one string by doubling instead touches about twice the output in fresh memory and holds up
 // to twice the output at once (a rotated log of 256 MiB came to a peak of 528 MiB that way).
 // Each block's data begins half an aliasing period into its mapping: large allocations,
-// the result's among them, all begin at the same offset within a page (see AppendToEnd).
-std::string ReadStream(int fd, const std::string& what) {
+// the result's among them, all begin at the same offset within a page, and a copy between
+// two addresses alike in their low twelve bits stalls on 4 KiB aliasing.
+std::string ReadStream(int fd, const std::string& what, std::size_t limit,
+                       const std::function<bool(bool wouldBlock)>& goOn) {
   std::vector<TStreamBlock> blocks;
   std::size_t total = 0;
   std::size_t nextSize = kReadChunk;
@@ -227,17 +530,30 @@ std::string ReadStream(int fd, const std::string& what) {
     // The branch above leaves at least one block.
     // cppcheck-suppress containerOutOfBounds
     TStreamBlock& block = blocks.back();
-    ssize_t got = ::read(fd, block.Data() + block.Used(), block.Size() - block.Used());
+    // Never more than one byte past the limit, which is enough to tell that it was passed.
+    const std::size_t room = block.Size() - block.Used();
+    const std::size_t allowed = limit - total;
+    ssize_t got = ::read(fd, block.Data() + block.Used(), allowed < room ? allowed + 1 : room);
     if (got < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!goOn(true)) break;
+        continue;
+      }
       ThrowReadError(errno, what);
     }
     if (got == 0) break;
     block.AddUsed(static_cast<std::size_t>(got));
     total += static_cast<std::size_t>(got);
+    if (total > limit) {
+      Fail("cannot read " + what + ": it passed the read limit of " + std::to_string(limit) +
+           " bytes; the command's process group is killed");
+    }
+    if (!goOn(false)) break;
   }
+  // One byte of room past the output, as for a file's text (see ReadRegularFile).
   std::string result;
-  Reserve(result, total, what);
+  Reserve(result, total + 1, what);
   AdviseBufferHugePages(result);
   for (TStreamBlock& block : blocks) {
     result.append(block.Data(), block.Used());
@@ -246,23 +562,111 @@ std::string ReadStream(int fd, const std::string& what) {
   return result;
 }
 
-// Reads a regular file whose size fstat gave as `expected` into one buffer reserved for that
-// size (one byte more, so that the read that meets the end of file needs no growth), then on
-// to the end of file should the file have grown meanwhile; a file that shrank yields what it
-// still held. The bytes pass through the chunk of AppendToEnd rather than being read
-// straight into the buffer: sizing a std::string first zero-fills every fresh page, and the
-// kernel's copy into pages that have left the cache costs more than a copy whose first touch
-// of each fresh page is the copy itself (1 GiB from the page cache: 0.3 s against 0.6-0.9 s
-// read straight in; cat takes 0.12 s).
-std::string ReadRegularFile(int fd, std::size_t expected, const std::string& path) {
-  // Size unknown (e.g. /proc files report 0).
-  if (expected == 0) return ReadStream(fd, path);
+// A piece [from, to) of a file to read, the bytes read of it and the read's error, if any.
+struct sFilePiece {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::size_t got = 0;
+  int error = 0;
+};
+
+// Reads a piece of the regular file open as fd into `data` (which stands for offset 0) with
+// pread, which leaves the descriptor's offset alone, so that several pieces can be read at
+// once. Stops early at the end of the file.
+void ReadFilePiece(int fd, char* data, sFilePiece& piece) noexcept {
+  std::size_t at = piece.from;
+  while (at < piece.to) {
+    const ssize_t got =
+        ::pread(fd, data + at, std::min(piece.to - at, kMaxFileRead), static_cast<off_t>(at));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      piece.error = errno;
+      break;
+    }
+    if (got == 0) break;
+    at += static_cast<std::size_t>(got);
+  }
+  piece.got = at - piece.from;
+}
+
+// Reads the first `size` bytes of the regular file open as fd into `data`; returns the bytes
+// read, which are fewer only when the file ended sooner, or sets `error`. A large file is read
+// in pieces by several threads at once: most of the cost of a large read is the kernel's
+// zero-filling of the fresh pages and its copy into them, which one core does at about half
+// the pace of a read into memory already in use. The result is what one read from the start
+// gives: the bytes up to the end of the first piece that came short.
+std::size_t ReadFileInto(int fd, char* data, std::size_t size, int& error) noexcept {
+  std::size_t threads = 1;
+  if (size >= kParallelReadMin) {
+    threads = std::min<std::size_t>(kParallelReadThreads,
+                                    std::max(1u, std::thread::hardware_concurrency()));
+  }
+  std::vector<sFilePiece> pieces;
+  try {
+    pieces.resize(threads);
+  } catch (const std::exception&) {
+    threads = 0;
+  }
+  if (threads <= 1) {
+    sFilePiece whole{0, size};
+    ReadFilePiece(fd, data, whole);
+    error = whole.error;
+    return whole.got;
+  }
+  // Pieces of whole huge pages, so that no page is filled by two threads.
+  const std::size_t piece = (size / threads + kHugePageSize - 1) & ~(kHugePageSize - 1);
+  for (std::size_t i = 0; i < threads; ++i) {
+    pieces[i].from = std::min(size, i * piece);
+    pieces[i].to = i + 1 == threads ? size : std::min(size, (i + 1) * piece);
+  }
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(ReadFilePiece, fd, data, std::ref(pieces[i]));
+    } catch (const std::exception&) {
+      // No thread to spare: the calling thread reads the piece itself.
+      ReadFilePiece(fd, data, pieces[i]);
+    }
+  }
+  ReadFilePiece(fd, data, pieces[0]);
+  for (std::thread& helper : helpers) helper.join();
+  std::size_t total = 0;
+  for (const sFilePiece& each : pieces) {
+    total += each.got;
+    if (each.error != 0) {
+      error = each.error;
+      return 0;
+    }
+    if (each.got < each.to - each.from) break;
+  }
+  return total;
+}
+
+// Reads the regular file open as fd, whose size at opening fstat gave as `size`, straight
+// into a string of that size: bytes appended meanwhile are left for the next request, and a
+// file that shrank yields what it still held. The string's storage is advised for huge pages
+// before the first byte lands, and no byte of it is written before the read writes it. One
+// byte of room is left past the text, so that a caller that ends it with a line feed does
+// not copy the whole text into storage twice its size.
+std::string ReadRegularFile(int fd, std::size_t size, const std::string& path) {
   std::string buffer;
-  Reserve(buffer, expected + 1, path);
-  AdviseBufferHugePages(buffer);
-  AppendToEnd(fd, buffer, path, std::min(expected + 1, kReadChunk));
+  if (size == 0) return buffer;
+  int error = 0;
+  try {
+    buffer.reserve(size + 1);
+    // The operation must not throw: a failed read is raised once the string is settled.
+    buffer.resize_and_overwrite(size, [fd, &error](char* data, std::size_t room) noexcept {
+      AdviseHugePages(data, room);
+      return ReadFileInto(fd, data, room, error);
+    });
+  } catch (const std::exception&) {
+    Fail("cannot read " + path + ": not enough memory for " + std::to_string(size) + " bytes");
+  }
+  if (error != 0) ThrowReadError(error, path);
   return buffer;
 }
+
+// ---- Processes
 
 // Moves a descriptor that landed on 0, 1 or 2 (the caller's standard streams were closed)
 // above them, so that redirecting the child's standard streams cannot clobber it.
@@ -292,12 +696,124 @@ class TSpawnAttributes {
   posix_spawnattr_t attributes;
 };
 
-// Waits for the child, whatever signals interrupt the wait. The exit status is not used: a
-// command that fails still yields what it wrote.
-void Reap(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// A started command, the leader of its own process group. When this object ends, whatever
+// happened, the group is killed (what the command left running in it is no part of the
+// result) and the command is reaped. Its exit is noticed without reaping it (WNOWAIT), so that
+// its process id, and with it the group's, stays reserved until the group has been killed.
+class TChild {
+ public:
+  using TClock = std::chrono::steady_clock;
+
+  TChild(pid_t pid, std::string command, std::chrono::milliseconds timeout)
+      : m_pid(pid),
+        m_command(std::move(command)),
+        m_timeout(timeout),
+        m_deadline(TClock::now() + timeout) {}
+  ~TChild() {
+    KillGroup();
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
+
+  // Kills the command and everything in its process group (SIGKILL).
+  void KillGroup() const {
+    ::kill(-m_pid, SIGKILL);
+    ::kill(m_pid, SIGKILL);
+  }
+
+  // Called after every read of the output, `wouldBlock` when nothing could be read; then it
+  // waits until `fd` can be read. Raises when the command overstays its time limit (its group
+  // killed), also while it writes. Answers false when the command has exited and its output
+  // has still not ended after the drain time: the group is killed and the output ends there.
+  bool GoOn(int fd, bool wouldBlock) {
+    for (;;) {
+      const TClock::time_point now = TClock::now();
+      if (!m_exited && HasExited()) {
+        m_exited = true;
+        m_drainEnd = now + kSpawnDrainTime;
+      }
+      const TClock::time_point end = m_exited ? m_drainEnd : m_deadline;
+      if (now >= end) {
+        KillGroup();
+        if (!m_exited) FailTimeout();
+        Warn("the output of " + m_command + " had not ended " + SecondsText(kSpawnDrainTime) +
+             " after the command exited: its process group was killed and the output ends there");
+        return false;
+      }
+      if (!wouldBlock) return true;
+      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now) +
+                  std::chrono::milliseconds(1);
+      if (!m_exited) wait = std::min(wait, kExitPollSlice);
+      struct pollfd poller = {fd, POLLIN, 0};
+      int ready = ::poll(&poller, 1, static_cast<int>(wait.count()));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) ThrowRunError(errno, m_command);
+    }
+  }
+
+  // After the output has ended: waits for the command's exit, within its time limit.
+  void WaitForExit() {
+    auto pause = std::chrono::microseconds(100);
+    while (!m_exited) {
+      if (HasExited()) {
+        m_exited = true;
+        break;
+      }
+      if (TClock::now() >= m_deadline) {
+        KillGroup();
+        FailTimeout();
+      }
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(pause).count();
+      const struct timespec nap = {static_cast<time_t>(ns / 1'000'000'000),
+                                   static_cast<long>(ns % 1'000'000'000)};
+      ::nanosleep(&nap, nullptr);
+      pause = std::min<std::chrono::microseconds>(pause * 2, kExitPollSlice);
+    }
+  }
+
+ private:
+  bool HasExited() const {
+    siginfo_t info;
+    info.si_pid = 0;
+    if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+      return errno == ECHILD;  // reaped by someone else: it has ended all the same
+    return info.si_pid != 0;
+  }
+
+  [[noreturn]] void FailTimeout() const {
+    Fail("cannot run " + m_command + ": it ran past the time limit of " + SecondsText(m_timeout) +
+         "; its process group was killed");
+  }
+
+  pid_t m_pid;
+  std::string m_command;
+  std::chrono::milliseconds m_timeout;
+  TClock::time_point m_deadline;
+  TClock::time_point m_drainEnd;
+  bool m_exited = false;
+};
+
+// Whether a command's argument names a file: an absolute path, or a relative one spelt as
+// such ("./-name", "../x"). Such an argument is resolved inside the root; any other (an
+// option, a word, a script) reaches the command as it stands.
+bool IsPathArgument(const std::string& argument) {
+  return !argument.empty() &&
+         (argument.front() == '/' || argument.rfind("./", 0) == 0 || argument.rfind("../", 0) == 0);
+}
+
+// The path in the real file system for a command's file argument, resolved inside the root
+// as the plug-in's own paths are. An entry that the plug-in may not see is refused; one that
+// does not exist is handed on mapped as far as the walk got, for the command to report.
+std::string MapPathArgument(const std::string& argument, const std::string& command) {
+  TResolved resolved = Resolve(argument);
+  if (resolved.error == 0) {
+    const std::string cause = RefusalCause(resolved);
+    if (!cause.empty()) Fail("cannot run " + command + " on " + argument + ": " + cause);
+  }
+  return HostPath(resolved.inside);
 }
 
 }  // namespace
@@ -325,33 +841,53 @@ void SetFileRoot(std::string root) {
 
 const std::string& GetFileRoot() { return RootStorage(); }
 
+std::size_t DefaultReadLimit() {
+  static const std::size_t limit = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
+  }();
+  return limit;
+}
+
+void SetReadLimit(std::size_t bytes) { gReadLimit = bytes; }
+
+std::size_t GetReadLimit() {
+  const std::size_t limit = gReadLimit;
+  return limit == 0 ? DefaultReadLimit() : limit;
+}
+
+void SetSpawnTimeout(std::chrono::milliseconds timeout) {
+  gSpawnTimeoutMs = timeout.count() > 0 ? timeout.count() : kDefaultSpawnTimeout.count();
+}
+
+std::chrono::milliseconds GetSpawnTimeout() {
+  return std::chrono::milliseconds(gSpawnTimeoutMs.load());
+}
+
 bool TOSSpecific::FileExists(std::string path) {
   NotifyHostCall("TOSSpecific::FileExists", path);
-  struct stat st;
-  return StatMapped(path, st) && S_ISREG(st.st_mode);
+  return Visible(path, IsRegular);
 }
 
 bool TOSSpecific::DirExists(std::string path) {
   NotifyHostCall("TOSSpecific::DirExists", path);
-  struct stat st;
-  return StatMapped(path, st) && S_ISDIR(st.st_mode);
+  return Visible(path, IsDirectory);
 }
 
 std::vector<std::string> TOSSpecific::ListDir(std::string path) {
   NotifyHostCall("TOSSpecific::ListDir", path);
-  if (path.empty()) throw THVXException("cannot list directory \"\": empty path");
+  const std::string prefix = "cannot list directory " + (path.empty() ? "\"\"" : path);
+  if (path.empty()) Fail(prefix + ": empty path");
   RefuseNul(path, "directory");
-  int fd = ::open(MapPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    throw THVXException("cannot list directory " + path + ": " + ErrnoText(error));
-  }
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    int error = errno;
-    ::close(fd);
-    throw THVXException("cannot list directory " + path + ": " + ErrnoText(error));
-  }
+  TResolved resolved = Resolve(path);
+  if (resolved.error != 0) Fail(prefix + ": " + ErrnoText(resolved.error));
+  if (!S_ISDIR(resolved.st.st_mode)) Fail(prefix + ": " + ErrnoText(ENOTDIR));
+  TFd fd = OpenResolved(resolved, O_RDONLY | O_DIRECTORY, prefix);
+  DIR* dir = ::fdopendir(fd.Get());
+  if (dir == nullptr) Fail(prefix + ": " + ErrnoText(errno));
+  fd.Release();  // the stream owns it now
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -360,7 +896,7 @@ std::vector<std::string> TOSSpecific::ListDir(std::string path) {
       int error = errno;
       if (error == 0) break;
       ::closedir(dir);
-      throw THVXException("cannot list directory " + path + ": " + ErrnoText(error));
+      Fail(prefix + ": " + ErrnoText(error));
     }
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -375,18 +911,26 @@ std::vector<std::string> TOSSpecific::ListDir(std::string path) {
 
 std::string TOSSpecific::CaptureFile(std::string path) {
   NotifyHostCall("TOSSpecific::CaptureFile", path);
-  if (path.empty()) throw THVXException("cannot read \"\": empty path");
+  if (path.empty()) Fail("cannot read \"\": empty path");
   RefuseNul(path, "file");
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; the type check below then refuses it.
-  TFd fd(::open(MapPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.Get() < 0) ThrowReadError(errno, path);
+  const std::string prefix = "cannot read " + path;
+  TResolved resolved = Resolve(path);
+  if (resolved.error != 0) Fail(prefix + ": " + ErrnoText(resolved.error));
+  // Refused before it is opened: opening a device or a FIFO may have effects of its own.
+  if (!S_ISREG(resolved.st.st_mode)) {
+    Fail(prefix + ": " + FileTypeText(resolved.st.st_mode) + ", not a regular file");
+  }
+  // O_NONBLOCK: should the entry have become a FIFO meanwhile, opening it must not wait.
+  TFd fd = OpenResolved(resolved, O_RDONLY | O_NONBLOCK, prefix);
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) ThrowReadError(errno, path);
-  if (!S_ISREG(st.st_mode)) {
-    throw THVXException("cannot read " + path + ": " + FileTypeText(st.st_mode) +
-                        ", not a regular file");
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const std::size_t limit = GetReadLimit();
+  if (size > limit) {
+    Fail(prefix + ": its " + std::to_string(size) + " bytes pass the read limit of " +
+         std::to_string(limit) + " bytes");
   }
-  return ReadRegularFile(fd.Get(), static_cast<std::size_t>(st.st_size), path);
+  return ReadRegularFile(fd.Get(), size, path);
 }
 
 std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::string> arguments) {
@@ -394,7 +938,7 @@ std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::stri
   RefuseNul(command, "command");
   for (const std::string& argument : arguments) RefuseNul(argument, "argument");
   for (std::string& argument : arguments) {
-    if (!argument.empty() && argument.front() == '/') argument = MapPath(argument);
+    if (IsPathArgument(argument)) argument = MapPathArgument(argument, command);
   }
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
@@ -410,6 +954,8 @@ std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::stri
   if (readEnd.Get() < 0) ThrowRunError(readError, command);
   if (writeEnd.Get() < 0) ThrowRunError(errno, command);
   ::fcntl(readEnd.Get(), F_SETPIPE_SZ, kPipeCapacity);
+  // The host's end does not block, so that waits for output keep to the time limits.
+  if (::fcntl(readEnd.Get(), F_SETFL, O_NONBLOCK) != 0) ThrowRunError(errno, command);
 
   // The child gets /dev/null as standard input, the pipe as standard output and /dev/null as
   // standard error: the host's standard error carries only log lines, and a command's
@@ -420,7 +966,8 @@ std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::stri
   ::posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&spawn.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   // The child starts with no blocked signals and the default SIGPIPE action, whatever the
-  // host has set for itself.
+  // host has set for itself, as the leader of a process group of its own, so that it can be
+  // killed together with whatever it starts.
   sigset_t empty;
   sigemptyset(&empty);
   sigset_t defaults;
@@ -428,7 +975,9 @@ std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::stri
   sigaddset(&defaults, SIGPIPE);
   ::posix_spawnattr_setsigmask(&spawn.attributes, &empty);
   ::posix_spawnattr_setsigdefault(&spawn.attributes, &defaults);
-  ::posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setpgroup(&spawn.attributes, 0);
+  ::posix_spawnattr_setflags(
+      &spawn.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   pid_t pid = -1;
   // glibc reports a failed exec (e.g. command not found) through the return value.
@@ -437,16 +986,14 @@ std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::stri
   if (rc != 0) ThrowRunError(rc, command);
   writeEnd.Close();
 
-  std::string output;
-  try {
-    output = ReadStream(readEnd.Get(), "the output of " + command);
-  } catch (...) {
-    readEnd.Close();
-    Reap(pid);
-    throw;
-  }
+  // Whatever leaves this scope, the child is reaped, its group killed unless it had ended.
+  TChild child(pid, command, GetSpawnTimeout());
+  const int fd = readEnd.Get();
+  std::string output =
+      ReadStream(fd, "the output of " + command, GetReadLimit(),
+                 [&child, fd](bool wouldBlock) { return child.GoOn(fd, wouldBlock); });
   readEnd.Close();
-  Reap(pid);
+  child.WaitForExit();
   return output;
 }
 

@@ -1,6 +1,7 @@
 // THostKit: a fresh host per test with log capture, call recording and fault injection.
 #include "hostkit.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -128,6 +129,8 @@ THostKit::THostKit() : m_impl(std::make_unique<TImpl>()) {
   m_impl->manager = std::make_shared<THostPluginManager>();
   SetPluginManager(m_impl->manager);
   SetFileRoot("/");
+  SetReadLimit(0);
+  SetSpawnTimeout(std::chrono::milliseconds(0));
   TImpl* impl = m_impl.get();
   SetCoreLogSink(
       [impl](int severity, const std::string& message) { impl->Capture(severity, message); });
@@ -142,6 +145,8 @@ THostKit::~THostKit() {
   SetHostCallObserver(nullptr);
   SetCoreLogSink(nullptr);
   SetFileRoot("/");
+  SetReadLimit(0);
+  SetSpawnTimeout(std::chrono::milliseconds(0));
   SetPluginManager(nullptr);
   gActiveKit = nullptr;
 }

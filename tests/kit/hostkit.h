@@ -38,9 +38,10 @@ struct THostCall {
 inline constexpr char kDispatchMarker[] = "kit:dispatch";
 
 // One per test. Installs a fresh data namespace "root/cimv2" with the classes of the plug-in's
-// schema file (SchemaPath), a fresh plug-in manager as TRootObject's, root "/" for file access,
-// a log sink that captures, and the host-call observer; resets the assertion count. The
-// destructor restores a neutral host (no sink, no observer, root "/", no plug-in manager).
+// schema file (SchemaPath), a fresh plug-in manager as TRootObject's, root "/" and the default
+// read limit and spawn timeout for file and process access, a log sink that captures, and the
+// host-call observer; resets the assertion count. The destructor restores a neutral host (no
+// sink, no observer, root "/", default limits, no plug-in manager).
 class THostKit {
  public:
   THostKit();

@@ -476,12 +476,15 @@ TEST(LogrotateRotatedData, ACommandThatCannotStartIsAFailureOfEachNumber) {
   TLogRotate rotate;
   EXPECT_EQ(rotate.ReadRotatedLogData(Conf("rotate=2 compress=1 uncompressCmd=hvx-no-such-cmd")),
             "");
+  // Each number: the host's own warning of the failure, then the collector's.
   const std::vector<std::string> warnings = kit.Messages(ILogger::eWarning);
-  ASSERT_EQ(warnings.size(), 2u);
-  for (const std::string& warning : warnings) {
-    EXPECT_EQ(warning.rfind("Reading rotated log file /var/log/messages returned exception ", 0),
-              0u)
-        << warning;
+  ASSERT_EQ(warnings.size(), 4u);
+  for (std::size_t i = 0; i < warnings.size(); i += 2) {
+    EXPECT_EQ(warnings[i], "cannot run hvx-no-such-cmd: No such file or directory");
+    EXPECT_EQ(
+        warnings[i + 1].rfind("Reading rotated log file /var/log/messages returned exception ", 0),
+        0u)
+        << warnings[i + 1];
   }
 }
 

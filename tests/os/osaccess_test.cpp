@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -195,21 +193,10 @@ TEST_F(RootedTree, CaptureFileReadsLargeFilesWhole) {
   EXPECT_TRUE(captured == large);
 }
 
-TEST(HostFiles, SystemFilesOfUnknownSizeAndDevices) {
+// A device is refused by its kind, before it is opened (opening one may have effects of its
+// own); that it lies on devtmpfs is not what keeps it out (trust_test.cpp).
+TEST(HostFiles, DevicesAreNoFiles) {
   hvxkit::THostKit kit;
-  // /proc files report size 0 and are read to their end.
-  const std::string status = TOSSpecific::CaptureFile("/proc/self/status");
-  EXPECT_EQ(status.rfind("Name:", 0), 0u) << status.substr(0, 40);
-  EXPECT_EQ(status.back(), '\n');
-
-  // sysfs files report a size of a page and hold less: the read ends at their real end.
-  const std::string sysfs = "/sys/devices/system/cpu/online";
-  std::ifstream direct(sysfs);
-  if (direct) {
-    const std::string expected{std::istreambuf_iterator<char>(direct), {}};
-    EXPECT_EQ(TOSSpecific::CaptureFile(sysfs), expected);
-  }
-
   struct stat st;
   ASSERT_EQ(stat("/dev/null", &st), 0);
   ASSERT_TRUE(S_ISCHR(st.st_mode));
