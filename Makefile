@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap build asan run test test-release test-asan clean format format-check
+.PHONY: all bootstrap build asan run run-build test test-release test-asan clean format format-check
 
 all: build
 
@@ -24,12 +24,21 @@ build: bootstrap $(BUILD)/build.ninja
 asan: bootstrap $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-run: build
+# The demo: builds only what it runs (hvxhost, the host libraries, the plug-in and its schema
+# file). Set-up and build messages go to standard error, so that standard output is the demo's
+# instances alone.
+RUN_TARGETS = hvxhost hvxcore pluginmgr eventlog eventlog_schema
+
+run:
+	@$(MAKE) --no-print-directory run-build >&2
 	@if [ -d examples/sysroot/etc ]; then \
 	  $(BUILD)/bin/hvxhost --root examples/sysroot; \
 	else \
 	  $(BUILD)/bin/hvxhost --info; \
 	fi
+
+run-build: bootstrap $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -60,9 +69,16 @@ format-check: bootstrap
 LINT_SOURCES = $(shell git ls-files 'src/*.cpp' 'host/*.cpp' 'tests/*.cpp' 'bench/*.cpp' \
                  | grep -v '^tests/install/consumer/')
 
+# clang-tidy runs on every source at once, each with the options of its build; the database is
+# copied with C++23 spelt c++2b, the name that clang 14 knows it by.
+TIDY_DB = $(BUILD)/tidy
 .PHONY: tidy cppcheck lint
 tidy: build
-	clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' $(LINT_SOURCES)
+	@mkdir -p $(TIDY_DB)
+	sed -e 's/-std=gnu++23/-std=gnu++2b/g' -e 's/-std=c++23/-std=c++2b/g' \
+	  $(BUILD)/compile_commands.json >$(TIDY_DB)/compile_commands.json
+	run-clang-tidy -p $(TIDY_DB) -j $(JOBS) -quiet \
+	  -clang-tidy-binary $(CURDIR)/scripts/clang-tidy-strict $(LINT_SOURCES)
 
 cppcheck: bootstrap
 	cppcheck --error-exitcode=1 --quiet --enable=warning,performance,portability --std=c++17 \

@@ -45,7 +45,8 @@ struct TKnownClass {
 };
 const TKnownClass kKnownClasses[] = {
     {eventlog_schema::kMessageLogClass, {"CreationClassName", "Name"}},
-    {eventlog_schema::kRecordClass, {"CreationClassName", "LogCreationClassName", "LogName", "RecordID"}},
+    {eventlog_schema::kRecordClass,
+     {"CreationClassName", "LogCreationClassName", "LogName", "RecordID"}},
     {eventlog_schema::kAssociationClass, {"LogRecord", "MessageLog"}},
 };
 const char* const kKnownProperties[] = {"Message", "MessageTimestamp", "HostName",

@@ -33,7 +33,8 @@ struct TFixture {
   TSyslogClock clock;
 
   TFixture() {
-    collector = std::make_unique<TEventLog>(kit.Class(eventlog_schema::kRecordClass), kit.Provider());
+    collector =
+        std::make_unique<TEventLog>(kit.Class(eventlog_schema::kRecordClass), kit.Provider());
     clock.TakeNow();
   }
 };

@@ -66,9 +66,10 @@ const TCIMValue& RecordClassValue() {
 }
 
 void AddLineProperties(sLogRecord&& record, PropertyMap* properties) {
-  VisitRecord(record, nullptr, kLineParts, [properties](const std::string& name, TCIMValue&& value) {
-    AddEntry(properties, name, std::move(value));
-  });
+  VisitRecord(record, nullptr, kLineParts,
+              [properties](const std::string& name, TCIMValue&& value) {
+                AddEntry(properties, name, std::move(value));
+              });
 }
 
 void AddRecordKeys(uint64_t recordId, PropertyMap* properties) {

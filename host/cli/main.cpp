@@ -4,19 +4,28 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "host/host.h"
 #include "hostcontrol.h"
 #include "output.h"
+#include "request.h"
 
 using namespace NQORHVX20;
 
@@ -37,15 +46,25 @@ std::shared_ptr<TMemoryNamespace>* volatile gRepositoryAtExit = nullptr;
 
 constexpr const char* kUsage = R"(
 Usage:
-  hvxhost [--root DIR] [--plugin FILE] [--schema FILE] [--format mof|json]
-          [--log-level LEVEL] [CLASS ...]
-  hvxhost --info [--plugin FILE]
+  hvxhost [--root DIR] [--plugin FILE] [--schema FILE] [--format mof|json|table]
+          [--log-level LEVEL] [--read-limit BYTES] [--spawn-timeout S] [CLASS ...]
+  hvxhost --info [--plugin FILE] | --version | --help
 )";
 
 constexpr const char* kFooter =
     "The repository holds the classes of the schema file, with their keys. Without CLASS the\n"
-    "request names the schema's classes in the order the file lists them. Instances go to\n"
-    "standard output in commit order, log messages to standard error as \"LEVEL: message\".\n"
+    "request names the schema's classes in the order the file lists them. A CLASS must be one\n"
+    "of them (in any case); the classes that an association's references point to are\n"
+    "requested before it, and only the classes named are printed. Instances go to standard\n"
+    "output in commit order, log messages to standard error as \"LEVEL: message\".\n"
+    "\n"
+    "Files:\n"
+    "  The default plug-in and schema file lie at paths fixed relative to hvxhost: in an\n"
+    "  installation " HVX_PLUGIN_DIR_FROM_BIN
+    "/libeventlog.pi.so and\n"
+    "  " HVX_SCHEMA_DIR_FROM_BIN
+    "/eventlog.schema.json, in a build tree\n"
+    "  ../lib/ for both; whichever layout's directory exists beside hvxhost.\n"
     "\n"
     "Environment:\n"
     "  HVX_EVENTLOG_MAX        record cap per log file, the newest records win (default 1024)\n"
@@ -54,7 +73,7 @@ constexpr const char* kFooter =
     "  0  the request ran (whatever it produced)\n"
     "  1  the schema cannot be read or is invalid, the plug-in cannot be loaded, did not\n"
     "     register, or failed outside its collectors\n"
-    "  2  usage error\n"
+    "  2  usage error (an unknown option or CLASS, a missing file or directory)\n"
     "\n"
     "Examples:\n"
     "  hvxhost --root examples/sysroot --format json QORXA_LinuxMessageLog\n"
@@ -101,52 +120,67 @@ class TOutput {
   int m_error = 0;
 };
 
+// A usage error, in one line.
+void PrintUsageError(const std::string& message) {
+  std::fprintf(stderr, "hvxhost: %s (see hvxhost --help)\n", message.c_str());
+}
+
 void PrintError(const std::string& message) {
   std::string line = hvxhost::FormatLogLine(ILogger::eError, message);
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// The file `name` in ../lib beside the executable, found through /proc/self/exe so that it
-// does not depend on the current directory or on how the program was started; the name alone
-// (a file in the current directory) when the executable cannot be found.
-std::string BesideExecutable(const std::string& name) {
+// The directory that holds the executable, found through /proc/self/exe so that it does not
+// depend on the current directory or on how the program was started: a path ending in '/', or
+// "" (the current directory) when the executable cannot be found.
+std::string ExecutableDirectory() {
   std::vector<char> buffer(4096);
   for (;;) {
     ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return name;
+    if (length < 0) return "";
     if (static_cast<std::size_t>(length) < buffer.size()) {
       std::string exe(buffer.data(), static_cast<std::size_t>(length));
-      std::string path = exe.substr(0, exe.rfind('/') + 1);
-      path += "../lib/";
-      path += name;
-      return path;
+      return exe.substr(0, exe.rfind('/') + 1);
     }
     buffer.resize(buffer.size() * 2);
   }
 }
 
-// The default plug-in and the schema file it ships, which lies beside it.
-std::string DefaultPluginPath() { return BesideExecutable("libeventlog.pi.so"); }
-std::string DefaultSchemaPath() { return BesideExecutable("eventlog.schema.json"); }
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
-// The class object for a name that the data namespace does not hold: it answers its name and
-// nothing else, so that the plug-in sees an unserved name as the host would pass it.
-class TUnservedClass : public ICIMClass {
- public:
-  TUnservedClass(std::string name, std::shared_ptr<ICIMNamespace> nameSpace)
-      : m_name(std::move(name)), m_namespace(std::move(nameSpace)) {}
+// The file `name` in the directory `installed`, relative to the executable, when that directory
+// exists (an installation), else in ../lib beside the executable (a build tree).
+std::string BesideExecutable(const char* installed, const std::string& name) {
+  const std::string base = ExecutableDirectory();
+  const std::string dir = base + installed;
+  return (IsDirectory(dir) ? dir : base + "../lib") + "/" + name;
+}
 
-  const std::string& GetName(const PropertyMap&) const override { return m_name; }
-  std::shared_ptr<ICIMNamespace> GetNamespace(const PropertyMap&) override { return m_namespace; }
-  std::shared_ptr<ICIMInstance> CreateInstance(const PropertyMap&) override {
-    throw THVXException("class " + m_name + " is not in namespace " + m_namespace->GetName());
+// The default plug-in and the schema file it ships.
+std::string DefaultPluginPath() {
+  return BesideExecutable(HVX_PLUGIN_DIR_FROM_BIN, "libeventlog.pi.so");
+}
+std::string DefaultSchemaPath() {
+  return BesideExecutable(HVX_SCHEMA_DIR_FROM_BIN, "eventlog.schema.json");
+}
+
+// The columns of the terminal that standard output writes to; 0 when it is no terminal, and
+// nothing is cut.
+std::size_t OutputTerminalWidth() {
+  if (::isatty(STDOUT_FILENO) == 0) return 0;
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  const char* columns = std::getenv("COLUMNS");
+  if (columns != nullptr) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(columns, &end, 10);
+    if (end != columns && *end == '\0' && value > 0 && value < 100000) return value;
   }
-  void EnumerateInstances(const TEnumerationCallback&, int, const PropertyMap&) override {}
-
- private:
-  std::string m_name;
-  std::shared_ptr<ICIMNamespace> m_namespace;
-};
+  return 80;
+}
 
 struct TOptions {
   std::string root;
@@ -156,7 +190,26 @@ struct TOptions {
   std::string logLevel = "warning";
   bool info = false;
   std::vector<std::string> classes;
+  std::size_t readLimit = 0;  // 0: the host's default
+  double spawnTimeout = 0;    // seconds; 0: the host's default
 };
+
+// Accepts a number above zero: a whole one (digits only) when `whole`, else any decimal.
+CLI::Validator Positive(bool whole) {
+  return CLI::Validator(
+      [whole](std::string& text) -> std::string {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(begin, &end);
+        const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+        if (end == begin || *end != '\0' || errno != 0 || !(value > 0) || (whole && !digits))
+          return std::string(whole ? "a whole number of bytes above 0" : "a number above 0") +
+                 " is needed, not \"" + text + "\"";
+        return std::string();
+      },
+      whole ? "BYTES" : "S");
+}
 
 // Parses the command line. Returns -1 to go on, otherwise the exit status (help shown, or a
 // usage error reported in one line).
@@ -168,27 +221,40 @@ int ParseCommandLine(int argc, char** argv, TOptions& options) {
   app.formatter(formatter);
   app.footer(kFooter);
   app.set_help_flag("-h,--help", "show this help and exit");
+  app.set_version_flag("--version", "hvxhost " HVX_VERSION, "print hvxhost's version and exit");
   CLI::Option* root =
-      app.add_option("--root", options.root, "resolve every path the plug-in uses below DIR")
+      app.add_option("--root", options.root,
+                     "resolve every path the plug-in uses inside DIR as chroot would (\"..\" "
+                     "stops at DIR, link targets stay inside it); a convenience for tests and "
+                     "demos, not a security boundary")
           ->option_text("DIR")
           ->check(CLI::ExistingDirectory);
-  app.add_option("--plugin", options.plugin,
-                 "the plug-in (default ../lib/libeventlog.pi.so beside hvxhost)")
+  app.add_option("--plugin", options.plugin, "the plug-in (default: libeventlog.pi.so, see Files)")
       ->option_text("FILE");
   CLI::Option* schema =
-      app.add_option(
-             "--schema", options.schema,
-             "the classes and their keys (default ../lib/eventlog.schema.json beside hvxhost)")
+      app.add_option("--schema", options.schema,
+                     "the classes and their keys (default: eventlog.schema.json, see Files)")
           ->option_text("FILE")
           ->check(CLI::ExistingFile);
   CLI::Option* format =
-      app.add_option("--format", options.format, "mof (default) or json (JSON Lines)")
+      app.add_option("--format", options.format,
+                     "mof (default), json (JSON Lines) or table (one per class; cut to the "
+                     "terminal's width on a terminal)")
           ->option_text("FORMAT")
-          ->check(CLI::IsMember({"mof", "json"}));
+          ->check(CLI::IsMember({"mof", "json", "table"}));
   app.add_option("--log-level", options.logLevel,
                  "most detailed messages shown: error, warning (default), status, debug, verbose")
       ->option_text("LEVEL")
       ->check(CLI::IsMember({"error", "warning", "status", "debug", "verbose"}));
+  app.add_option("--read-limit", options.readLimit,
+                 "most bytes of one file's text or one command's output (default: half the "
+                 "physical memory)")
+      ->option_text("BYTES")
+      ->check(Positive(true));
+  app.add_option("--spawn-timeout", options.spawnTimeout,
+                 "seconds a command may run before it is killed (default 300)")
+      ->option_text("S")
+      ->check(Positive(false));
   CLI::Option* info =
       app.add_flag("--info", options.info, "print the plug-in's name, versions and type");
   CLI::Option* classes =
@@ -201,12 +267,15 @@ int ParseCommandLine(int argc, char** argv, TOptions& options) {
     std::string help = app.help();
     std::fwrite(help.data(), 1, help.size(), stdout);
     return kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    std::printf("%s\n", version.what());
+    return kExitOk;
   } catch (const CLI::ParseError& error) {
     std::string message = error.what();
     for (char& c : message) {
       if (c == '\n' || c == '\r') c = ' ';
     }
-    std::fprintf(stderr, "hvxhost: %s (see hvxhost --help)\n", message.c_str());
+    PrintUsageError(message);
     return kExitUsage;
   }
   return -1;
@@ -256,10 +325,27 @@ int Run(const TOptions& options) {
       return kExitFailure;
     }
   }
+  hvxhost::TRequest request;
+  if (!options.info) {
+    try {
+      request = hvxhost::ResolveRequest(schema, options.classes);
+    } catch (const std::invalid_argument& unknown) {
+      PrintUsageError(std::string("CLASS: unknown class ") + unknown.what() +
+                      ", which the schema file does not list");
+      return kExitUsage;
+    }
+  }
   std::shared_ptr<TMemoryNamespace> data = CreateDataNamespace(schema);
   auto manager = std::make_shared<THostPluginManager>();
   SetPluginManager(manager);
   if (!options.root.empty()) SetFileRoot(options.root);
+  SetReadLimit(options.readLimit);
+  if (options.spawnTimeout > 0) {
+    // At least a millisecond, so that a tiny limit is not taken for "the default".
+    SetSpawnTimeout(
+        std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(static_cast<std::int64_t>(
+                                                   std::min(options.spawnTimeout, 1e12) * 1000))));
+  }
 
   const std::string pluginPath = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
   TPluginLibrary library;
@@ -299,26 +385,17 @@ int Run(const TOptions& options) {
       out += "type: " + std::to_string(plugin->GetType()) + "\n";
     });
   } else if (auto* query = dynamic_cast<IPluginBasicQueryCallbacks*>(plugin)) {
-    // Only at the detailed levels does the plug-in get its info handle: without it the
-    // collectors stay silent.
-    if (level >= ILogger::eDebug) {
+    // Only where Status messages are shown does the plug-in get its info handle: without it
+    // the collectors stay silent.
+    if (level >= ILogger::eStatus) {
       if (auto* sink = dynamic_cast<IPluginInfoHandleSink*>(plugin)) {
         sink->SetInfoHandle(manager->GetProvider());
       }
     }
-    std::vector<std::string> names = options.classes;
-    if (names.empty()) {
-      for (const TSchemaClass& cls : schema.classes) names.push_back(cls.name);
-    }
     std::vector<std::shared_ptr<ICIMClass>> classes;
-    classes.reserve(names.size());
-    for (const std::string& name : names) {
-      std::shared_ptr<ICIMClass> known;
-      try {
-        known = data->GetClass(name, PropertyMap{});
-      } catch (const THVXException&) {
-      }
-      classes.push_back(known ? known : std::make_shared<TUnservedClass>(name, data));
+    classes.reserve(request.classes.size());
+    for (const std::string& name : request.classes) {
+      classes.push_back(data->GetClass(name, PropertyMap{}));
     }
     if (call("Init", [&] { plugin->Init(); })) {
       call("GetData", [&] { query->GetData(data, classes); });
@@ -332,11 +409,25 @@ int Run(const TOptions& options) {
   manager->ClearPlugins();
   library.Close();
 
-  for (const std::shared_ptr<ICIMInstance>& instance : data->GetAllCommitted()) {
-    hvxhost::AppendInstance(
-        output.Buffer(), *instance,
-        options.format == "json" ? hvxhost::EFormat::eJson : hvxhost::EFormat::eMof);
-    output.FlushIfFull();
+  // Only the classes asked for are printed; the ones requested for their sake are not.
+  const std::unordered_set<std::string> printed(request.printed.begin(), request.printed.end());
+  const auto isPrinted = [&printed](const ICIMInstance& instance) {
+    return printed.count(GetInstanceClassName(instance)) != 0;
+  };
+  if (options.format == "table") {
+    std::vector<const ICIMInstance*> instances;
+    for (const std::shared_ptr<ICIMInstance>& instance : data->GetAllCommitted()) {
+      if (isPrinted(*instance)) instances.push_back(instance.get());
+    }
+    hvxhost::AppendTables(output.Buffer(), instances, OutputTerminalWidth());
+  } else {
+    const hvxhost::EFormat format =
+        options.format == "json" ? hvxhost::EFormat::eJson : hvxhost::EFormat::eMof;
+    for (const std::shared_ptr<ICIMInstance>& instance : data->GetAllCommitted()) {
+      if (!isPrinted(*instance)) continue;
+      hvxhost::AppendInstance(output.Buffer(), *instance, format);
+      output.FlushIfFull();
+    }
   }
   output.Flush();
   if (!output.Ok()) {

@@ -1,7 +1,11 @@
 #include "output.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -61,26 +65,80 @@ class TSizedWriter {
   char* m_at;
 };
 
-// The most bytes that a value's text takes; exact for strings and references. The text itself
-// is asked for from memory at once, as it is copied soon after.
-std::size_t ValueTextBound(const NQORHVX20::TCIMValue& value) {
-  if (const std::string* text = value.GetStringPtr()) {
-    __builtin_prefetch(text->data());
-    return text->size();
+// The length of one byte as a MOF string writes it: \" \\ \n \t \r \b \f, any other
+// control character as \xHHHH, every other byte as it is.
+struct TMofEscapes {
+  unsigned char length[256];
+  constexpr TMofEscapes() : length() {
+    for (int c = 0; c < 256; ++c) length[c] = c < 0x20 || c == 0x7f ? 6 : 1;
+    for (unsigned char c : {'"', '\\', '\n', '\t', '\r', '\b', '\f'}) length[c] = 2;
   }
-  if (const NQORHVX20::TCIMReference* reference = value.GetReferencePtr())
-    return reference->ToString().size();
-  return NQORHVX20::TCIMDateTime::kMaxTextLength;
+};
+constexpr TMofEscapes kMofEscapes;
+
+std::size_t MofEscapedSize(std::string_view text) {
+  std::size_t size = 0;
+  for (unsigned char c : text) size += kMofEscapes.length[c];
+  return size;
 }
 
-void PutValueText(TSizedWriter& out, const NQORHVX20::TCIMValue& value) {
-  if (const std::string* text = value.GetStringPtr()) {
-    out.Put(*text);
-  } else if (const NQORHVX20::TCIMReference* reference = value.GetReferencePtr()) {
-    out.Put(reference->ToString());
-  } else if (const NQORHVX20::TCIMDateTime* when = value.GetDateTimePtr()) {
-    out.Put(*when);
+// Writes `text` escaped; `size` is MofEscapedSize(text).
+void PutMofEscaped(TSizedWriter& out, std::string_view text, std::size_t size) {
+  if (size == text.size()) {
+    out.Put(text.data(), text.size());
+    return;
   }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (kMofEscapes.length[c] == 1) continue;
+    out.Put(text.data() + start, at - start);
+    start = at + 1;
+    switch (c) {
+      case '"':
+        out.Put("\\\"");
+        break;
+      case '\\':
+        out.Put("\\\\");
+        break;
+      case '\n':
+        out.Put("\\n");
+        break;
+      case '\t':
+        out.Put("\\t");
+        break;
+      case '\r':
+        out.Put("\\r");
+        break;
+      case '\b':
+        out.Put("\\b");
+        break;
+      case '\f':
+        out.Put("\\f");
+        break;
+      default: {
+        const char hex[] = {'\\', 'x', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+        out.Put(hex, sizeof hex);
+      }
+    }
+  }
+  out.Put(text.data() + start, text.size() - start);
+}
+
+// A value's text: a string's own bytes (no copy), or the text of a reference or date-time,
+// kept in `storage`.
+std::string_view ValueText(const NQORHVX20::TCIMValue& value, std::string& storage) {
+  if (const std::string* text = value.GetStringPtr()) return *text;
+  if (const NQORHVX20::TCIMReference* reference = value.GetReferencePtr()) {
+    storage = reference->ToString();
+  } else if (const NQORHVX20::TCIMDateTime* when = value.GetDateTimePtr()) {
+    storage.resize(NQORHVX20::TCIMDateTime::kMaxTextLength);
+    storage.resize(when->WriteText(&storage[0]));
+  } else {
+    storage.clear();
+  }
+  return storage;
 }
 
 void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
@@ -94,25 +152,52 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
   const std::string& className = NQORHVX20::GetInstanceClassName(instance);
   const auto& properties = NQORHVX20::GetInstanceProperties(instance);
 
+  // The escaped size of each value, measured once; the texts of references and date-times
+  // are made once and kept for the second pass.
+  struct TValue {
+    std::string_view text;
+    std::size_t size;
+  };
+  constexpr std::size_t kSmall = 16;
+  TValue smallValues[kSmall];
+  std::string smallStorage[kSmall];
+  std::vector<TValue> largeValues;
+  std::vector<std::string> largeStorage;
+  TValue* values = smallValues;
+  std::string* storage = smallStorage;
+  if (properties.size() > kSmall) {
+    largeValues.resize(properties.size());
+    largeStorage.resize(properties.size());
+    values = largeValues.data();
+    storage = largeStorage.data();
+  }
+
   std::size_t bound = sizeof kHead + className.size() + sizeof kOpen + sizeof kClose;
-  for (const auto& [name, value] : properties) {
-    bound += sizeof kIndent + name.size() +
-             (value.IsNull() ? sizeof kNull
-                             : sizeof kValueOpen + ValueTextBound(value) + sizeof kValueClose);
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    const auto& [name, value] = properties[i];
+    bound += sizeof kIndent + name.size();
+    if (value.IsNull()) {
+      bound += sizeof kNull;
+      continue;
+    }
+    values[i].text = ValueText(value, storage[i]);
+    values[i].size = MofEscapedSize(values[i].text);
+    bound += sizeof kValueOpen + values[i].size + sizeof kValueClose;
   }
 
   TSizedWriter writer(out, bound);
   writer.Put(kHead);
   writer.Put(className);
   writer.Put(kOpen);
-  for (const auto& [name, value] : properties) {
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    const auto& [name, value] = properties[i];
     writer.Put(kIndent);
     writer.Put(name);
     if (value.IsNull()) {
       writer.Put(kNull);
     } else {
       writer.Put(kValueOpen);
-      PutValueText(writer, value);
+      PutMofEscaped(writer, values[i].text, values[i].size);
       writer.Put(kValueClose);
     }
   }
@@ -178,6 +263,139 @@ void AppendJson(std::string& out, const NQORHVX20::ICIMInstance& instance) {
   out += "}}\n";
 }
 
+// ---- Tables ---------------------------------------------------------------------------------
+
+constexpr std::size_t kColumnGap = 2;
+constexpr char kCut[] = "...";
+constexpr std::size_t kNarrowest = sizeof kCut;  // one character and the mark
+
+// A cell's text: the value's text with control characters written as in MOF, so that a row
+// stays one line; quotes and backslashes as they are.
+std::string CellText(const NQORHVX20::TCIMValue& value) {
+  if (value.IsNull()) return "NULL";
+  std::string storage;
+  const std::string_view text = ValueText(value, storage);
+  std::size_t size = 0;
+  for (unsigned char c : text) size += c == '"' || c == '\\' ? 1 : kMofEscapes.length[c];
+  if (size == text.size()) return std::string(text);
+  std::string cell;
+  {
+    TSizedWriter writer(cell, size);
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const auto c = static_cast<unsigned char>(text[at]);
+      if (c == '"' || c == '\\' || kMofEscapes.length[c] == 1) continue;
+      writer.Put(text.data() + start, at - start);
+      PutMofEscaped(writer, text.substr(at, 1), kMofEscapes.length[c]);
+      start = at + 1;
+    }
+    writer.Put(text.data() + start, text.size() - start);
+  }
+  return cell;
+}
+
+// The columns that a text takes on a terminal: one per character of UTF-8 (bytes that do not
+// continue a character), which holds for the text that logs carry.
+std::size_t DisplayWidth(std::string_view text) {
+  std::size_t width = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xc0) != 0x80) ++width;
+  }
+  return width;
+}
+
+// `text` in at most `width` columns: whole when it fits, else its first characters and "...".
+void PutCell(std::string& out, const std::string& text, std::size_t textWidth, std::size_t width,
+             bool pad) {
+  if (textWidth <= width) {
+    out += text;
+    if (pad) out.append(width - textWidth, ' ');
+    return;
+  }
+  const std::size_t keep = width > sizeof kCut - 1 ? width - (sizeof kCut - 1) : 0;
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  for (; end < text.size(); ++end) {
+    if ((static_cast<unsigned char>(text[end]) & 0xc0) != 0x80 && characters++ == keep) break;
+  }
+  out.append(text, 0, end);
+  out += kCut;
+}
+
+// The widths of the columns: each as wide as its widest cell; with a terminal width, the widest
+// are narrowed to one common width, the largest that lets a row fit (but no narrower than a
+// character and the cut mark).
+std::vector<std::size_t> ColumnWidths(std::vector<std::size_t> natural, std::size_t width) {
+  if (width == 0 || natural.empty()) return natural;
+  const std::size_t gaps = kColumnGap * (natural.size() - 1);
+  const auto total = [&](std::size_t cap) {
+    std::size_t sum = gaps;
+    for (std::size_t w : natural) sum += std::min(w, cap);
+    return sum;
+  };
+  const std::size_t widest = *std::max_element(natural.begin(), natural.end());
+  if (total(widest) <= width) return natural;
+  std::size_t cap = kNarrowest;
+  for (std::size_t lo = kNarrowest, hi = widest; lo <= hi;) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (total(mid) <= width) {
+      cap = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  for (std::size_t& w : natural) w = std::min(w, cap);
+  return natural;
+}
+
+void AppendTable(std::string& out, const std::string& className,
+                 const std::vector<const NQORHVX20::ICIMInstance*>& instances, std::size_t width) {
+  std::vector<std::string> names;
+  for (const NQORHVX20::ICIMInstance* instance : instances) {
+    for (const auto& [name, value] : NQORHVX20::GetInstanceProperties(*instance)) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  // rows[0] is the header; a property that an instance does not set is an empty cell.
+  std::vector<std::vector<std::pair<std::string, std::size_t>>> rows;
+  rows.reserve(instances.size() + 1);
+  std::vector<std::size_t> natural(names.size(), 0);
+  const auto addCell = [&](std::vector<std::pair<std::string, std::size_t>>& row,
+                           std::size_t column, std::string text) {
+    const std::size_t textWidth = DisplayWidth(text);
+    natural[column] = std::max(natural[column], textWidth);
+    row[column] = {std::move(text), textWidth};
+  };
+  rows.emplace_back(names.size());
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    addCell(rows.back(), column, names[column]);
+  }
+  for (const NQORHVX20::ICIMInstance* instance : instances) {
+    rows.emplace_back(names.size());
+    for (const auto& [name, value] : NQORHVX20::GetInstanceProperties(*instance)) {
+      const auto column =
+          static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+      addCell(rows.back(), column, CellText(value));
+    }
+  }
+  const std::vector<std::size_t> widths = ColumnWidths(natural, width);
+
+  out += className;
+  out += '\n';
+  for (const auto& row : rows) {
+    // Empty cells at the end of a row leave no blanks behind.
+    std::size_t cells = row.size();
+    while (cells > 0 && row[cells - 1].first.empty()) --cells;
+    for (std::size_t column = 0; column < cells; ++column) {
+      if (column > 0) out.append(kColumnGap, ' ');
+      PutCell(out, row[column].first, row[column].second, widths[column], column + 1 < cells);
+    }
+    out += '\n';
+  }
+  out += '\n';
+}
+
 }  // namespace
 
 void AppendInstance(std::string& out, const NQORHVX20::ICIMInstance& instance, EFormat format) {
@@ -186,6 +404,20 @@ void AppendInstance(std::string& out, const NQORHVX20::ICIMInstance& instance, E
   } else {
     AppendMof(out, instance);
   }
+}
+
+void AppendTables(std::string& out, const std::vector<const NQORHVX20::ICIMInstance*>& instances,
+                  std::size_t width) {
+  // The classes in the order of their first instances, each with its instances in order.
+  std::vector<std::pair<std::string, std::vector<const NQORHVX20::ICIMInstance*>>> classes;
+  for (const NQORHVX20::ICIMInstance* instance : instances) {
+    const std::string& name = NQORHVX20::GetInstanceClassName(*instance);
+    auto found = std::find_if(classes.begin(), classes.end(),
+                              [&](const auto& entry) { return entry.first == name; });
+    if (found == classes.end()) found = classes.insert(classes.end(), {name, {}});
+    found->second.push_back(instance);
+  }
+  for (const auto& [name, members] : classes) AppendTable(out, name, members, width);
 }
 
 int LogLevelFromName(const std::string& name) {

@@ -36,7 +36,7 @@ std::shared_ptr<ICIMInstance> AwkwardInstance(const hvxkit::THostKit& kit) {
   return kit.Committed("QORXA_LinuxMessageLog").at(0);
 }
 
-TEST(InstanceOutput, MofKeepsTheRawBytesInSetOrder) {
+TEST(InstanceOutput, MofEscapesTheValuesInSetOrder) {
   hvxkit::THostKit kit;
   std::string out = "before\n";
   hvxhost::AppendInstance(out, *AwkwardInstance(kit), EFormat::eMof);
@@ -45,12 +45,67 @@ TEST(InstanceOutput, MofKeepsTheRawBytesInSetOrder) {
             "instance of QORXA_LinuxMessageLog\n"
             "{\n"
             "    CreationClassName = \"QORXA_LinuxMessageLog\";\n"
-            "    Name = \"/var/log/\"q\" \\ \xff\xfe \xc3(\t\x01 \xc3\xa9\";\n"
+            R"(    Name = "/var/log/\"q\" \\ )"
+            "\xff\xfe \xc3("
+            R"(\t\x0001 )"
+            "\xc3\xa9\";\n"
             "    Caption = NULL;\n"
             "    Installed = \"20240105140327.000012-300\";\n"
-            "    Element = \"root/cimv2:QORXA_LinuxMessageLog.Name=\"a\\\"b\"\";\n"
+            R"(    Element = "root/cimv2:QORXA_LinuxMessageLog.Name=\"a\\\"b\"";)"
+            "\n"
             "};\n"
             "\n");
+}
+
+// Every byte as a MOF string value writes it: the seven named escapes, the other control
+// characters in hexadecimal, everything else (UTF-8 and invalid bytes alike) as it is.
+TEST(InstanceOutput, MofEscapesEachByteAsTheGrammarWritesStrings) {
+  struct TCase {
+    std::string value;
+    std::string written;
+  };
+  const TCase cases[] = {
+      {"", ""},
+      {"plain text 09 ~", "plain text 09 ~"},
+      {"\"", R"(\")"},
+      {"\\", R"(\\)"},
+      {"\n", R"(\n)"},
+      {"\t", R"(\t)"},
+      {"\r", R"(\r)"},
+      {"\b", R"(\b)"},
+      {"\f", R"(\f)"},
+      {std::string(1, '\0'), R"(\x0000)"},
+      {"\x01", R"(\x0001)"},
+      {"\x1b[0m", R"(\x001B[0m)"},
+      {"\x1f", R"(\x001F)"},
+      {"\x7f", R"(\x007F)"},
+      {"\v", R"(\x000B)"},
+      {"\xc3\xa9\xe2\x82\xac\x80\xff", "\xc3\xa9\xe2\x82\xac\x80\xff"},
+      {"a\"b\\c\nd", R"(a\"b\\c\nd)"},
+      {"\\\"", R"(\\\")"},
+  };
+  hvxkit::THostKit kit;
+  auto cls = kit.Class("QORXA_LinuxMessageLog");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.value));
+    auto instance = cls->CreateInstance(kNoOptions);
+    instance->SetPropertyValue("Name", TCIMValue(c.value), kNoOptions);
+    std::string out;
+    hvxhost::AppendInstance(out, *instance, EFormat::eMof);
+    EXPECT_EQ(out,
+              "instance of QORXA_LinuxMessageLog\n{\n    Name = \"" + c.written + "\";\n};\n\n");
+  }
+  // A long value with escapes throughout: the output is sized for it exactly.
+  std::string value, written;
+  for (int i = 0; i < 3000; ++i) {
+    value += "\x01\"";
+    written += R"(\x0001\")";
+  }
+  auto instance = cls->CreateInstance(kNoOptions);
+  instance->SetPropertyValue("Name", TCIMValue(value), kNoOptions);
+  std::string out;
+  hvxhost::AppendInstance(out, *instance, EFormat::eMof);
+  EXPECT_EQ(out, "instance of QORXA_LinuxMessageLog\n{\n    Name = \"" + written + "\";\n};\n\n");
 }
 
 // Instances far larger than the usual few hundred bytes come out whole, in both formats.
@@ -137,6 +192,102 @@ TEST(InstanceOutput, JsonEqualsTheLibrarysRenderingForAnyBytes) {
     std::string out;
     hvxhost::AppendInstance(out, *instance, EFormat::eJson);
     ASSERT_EQ(out, LibraryJson(*instance)) << ::testing::PrintToString(text);
+  }
+}
+
+std::shared_ptr<ICIMInstance> Commit(const hvxkit::THostKit& kit, const std::string& className,
+                                     const std::vector<std::pair<std::string, TCIMValue>>& set) {
+  auto instance = kit.Class(className)->CreateInstance(kNoOptions);
+  for (const auto& [name, value] : set) instance->SetPropertyValue(name, value, kNoOptions);
+  instance->Commit(kNoOptions);
+  return instance;
+}
+
+std::string Tables(const std::vector<std::shared_ptr<ICIMInstance>>& instances, std::size_t width) {
+  std::vector<const ICIMInstance*> pointers;
+  pointers.reserve(instances.size());
+  for (const auto& instance : instances) pointers.push_back(instance.get());
+  std::string out;
+  hvxhost::AppendTables(out, pointers, width);
+  return out;
+}
+
+// One table per class in the order of the classes' first instances; the header is every
+// property that an instance of the class sets, in the order first set; a property an instance
+// does not set is an empty cell, and empty cells at a row's end leave no blanks.
+TEST(TableOutput, OneTablePerClassWithTheUnionOfItsProperties) {
+  hvxkit::THostKit kit;
+  TCIMDateTime when;
+  when.Set(2024, 1, 5, 14, 3, 27, 0, 60);
+  const std::vector<std::shared_ptr<ICIMInstance>> instances = {
+      Commit(kit, "QORXA_LinuxMessageLog",
+             {{"Name", TCIMValue("a\tb\x01")}, {"Caption", TCIMValue()}}),
+      Commit(kit, "QORXA_LinuxEventLogRecord",
+             {{"RecordID", TCIMValue("1")}, {"Time", TCIMValue(when)}}),
+      Commit(kit, "QORXA_LinuxMessageLog",
+             {{"Name", TCIMValue("\xc3\xa9t\xc3\xa9 \"q\" \\")}, {"Extra", TCIMValue("x")}}),
+      Commit(kit, "QORXA_LinuxMessageLog", {{"Extra", TCIMValue("y")}}),
+  };
+  EXPECT_EQ(Tables(instances, 0),
+            "QORXA_LinuxMessageLog\n"
+            "Name        Caption  Extra\n"
+            R"(a\tb\x0001  NULL)"
+            "\n"
+            "\xc3\xa9t\xc3\xa9 \"q\" \\            x\n"
+            "                     y\n"
+            "\n"
+            "QORXA_LinuxEventLogRecord\n"
+            "RecordID  Time\n"
+            "1         20240105140327.000000+060\n"
+            "\n");
+  EXPECT_EQ(Tables({}, 0), "");
+}
+
+// With a width, the widest columns are narrowed to the largest common width that lets every
+// row fit, each cut cell ending in "..." (at a character's boundary); never below four columns.
+TEST(TableOutput, CutsTheWidestColumnsToTheWidth) {
+  hvxkit::THostKit kit;
+  const std::vector<std::shared_ptr<ICIMInstance>> instances = {
+      Commit(kit, "QORXA_LinuxMessageLog",
+             {{"Name", TCIMValue("abcdefghijklmnopqrstuvwxyz")}, {"Caption", TCIMValue()}}),
+      Commit(kit, "QORXA_LinuxMessageLog",
+             {{"Name", TCIMValue("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9")}}),
+  };
+  struct TCase {
+    std::size_t width;
+    std::string table;
+  };
+  const std::string whole =
+      "QORXA_LinuxMessageLog\n"
+      "Name                        Caption\n"
+      "abcdefghijklmnopqrstuvwxyz  NULL\n"
+      "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n"
+      "\n";
+  const TCase cases[] = {
+      {0, whole},
+      {35, whole},
+      {34,
+       "QORXA_LinuxMessageLog\n"
+       "Name                       Caption\n"
+       "abcdefghijklmnopqrstuv...  NULL\n"
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n"
+       "\n"},
+      {12,
+       "QORXA_LinuxMessageLog\n"
+       "Name   Ca...\n"
+       "ab...  NULL\n"
+       "\xc3\xa9\xc3\xa9...\n"
+       "\n"},
+      {3,
+       "QORXA_LinuxMessageLog\n"
+       "Name  C...\n"
+       "a...  NULL\n"
+       "\xc3\xa9...\n"
+       "\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(Tables(instances, c.width), c.table);
   }
 }
 

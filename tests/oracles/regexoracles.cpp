@@ -23,7 +23,8 @@ std::vector<sBlockMatch> BlockMatches(const std::string& text) {
   boost::smatch match;
   auto from = text.cbegin();
   while (boost::regex_search(from, text.cend(), match, Compiled(kLogrotateBlockPattern), flags)) {
-    blocks.push_back({GroupSpan(text, match[0]), GroupSpan(text, match[1]), GroupSpan(text, match[2])});
+    blocks.push_back(
+        {GroupSpan(text, match[0]), GroupSpan(text, match[1]), GroupSpan(text, match[2])});
     from = match[0].second;
     flags = boost::match_default | boost::match_prev_avail | boost::match_not_bob;
   }

@@ -33,8 +33,8 @@ bool MatchSyslogStamp(std::string_view text, sSyslogStamp* groups);
 
 // Scans, from the start of the text, the stamp's groups without requiring the text to end
 // there: \s*([[:alpha:]]{3})\s+(\d+)\s(\d{2}):(\d{2}):(\d{2}). Returns the position
-// after the seconds, or npos; *start is where the month begins. Each repetition in it is followed by a
-// class disjoint from the repeated one, so the greedy first choice is the only one that can
+// after the seconds, or npos; *start is where the month begins. Each repetition in it is followed
+// by a class disjoint from the repeated one, so the greedy first choice is the only one that can
 // succeed: a longer expression that begins with these groups continues from the result.
 std::size_t ScanSyslogStamp(std::string_view text, std::size_t* start, sSyslogStamp* parts);
 
