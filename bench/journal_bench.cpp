@@ -137,7 +137,7 @@ void BM_SkimJournalLine(benchmark::State& state) {
     while ((at = line.find('"', at)) != std::string_view::npos) {
       const std::size_t keyEnd = StringEnd(line, at + 1);
       const std::string_view key = line.substr(at + 1, keyEnd - at - 1);
-      found += key == "MESSAGE" || key == "_PID";
+      if (key == "MESSAGE" || key == "_PID") ++found;
       const std::size_t value = line.find('"', keyEnd + 1);
       if (value == std::string_view::npos) break;
       at = StringEnd(line, value + 1) + 1;

@@ -56,7 +56,10 @@ std::vector<std::string> IncludedFiles(const TLog& log, const sIncludePattern& p
     }
     for (const std::string& entry : TOSSpecific::ListDir(directory)) {
       if (!IncludeEntryTaken(entry, pattern.glob)) continue;
-      files.push_back(directory.back() == '/' ? directory + entry : directory + "/" + entry);
+      std::string file = directory;
+      if (file.back() != '/') file += '/';
+      file += entry;
+      files.push_back(std::move(file));
     }
   } catch (const THVXException& error) {
     WriteReadFailure(log, directory.empty() ? pattern.path : directory, error);

@@ -171,7 +171,10 @@ std::vector<sIncluded> IncludedFiles(const std::string& mainText) {
   try {
     if (TOSSpecific::DirExists(includePath)) {
       for (std::string& entry : TOSSpecific::ListDir(includePath)) {
-        included.push_back({includePath + "/" + entry, std::move(entry)});
+        std::string path = includePath;
+        path += '/';
+        path += entry;
+        included.push_back({std::move(path), std::move(entry)});
       }
     } else if (!includePath.empty() && TOSSpecific::FileExists(includePath)) {
       included.push_back({includePath, includePath});

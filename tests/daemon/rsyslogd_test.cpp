@@ -130,9 +130,11 @@ class TDaemon {
     if (!files.libraries.empty()) environment.push_back("LD_LIBRARY_PATH=" + files.libraries);
 
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
@@ -256,7 +258,7 @@ std::string DmtfOfTraditional(const std::string& stamp) {
   const std::string time = stamp.substr(7, 2) + stamp.substr(10, 2) + stamp.substr(13, 2);
   if (!AllDigits(day) || !AllDigits(time)) return "";
 
-  const std::time_t zoneNow = std::time(nullptr) + kDaemonOffsetMinutes * 60;
+  const std::time_t zoneNow = std::time(nullptr) + std::time_t{kDaemonOffsetMinutes} * 60;
   std::tm today{};
   gmtime_r(&zoneNow, &today);
   int year = today.tm_year + 1900;

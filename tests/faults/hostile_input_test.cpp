@@ -817,6 +817,7 @@ TEST_F(HostileTreeTest, LogRotatedWhileCollectedGivesNoLineTwice) {
   const int kRunsEach = 100;
   std::vector<std::vector<hvxkit::TRunResult>> results(kRunners);
   std::vector<std::thread> runners;
+  runners.reserve(results.size());
   for (auto& mine : results) {
     runners.emplace_back([&tree, &mine] {
       for (int run = 0; run < kRunsEach; ++run) {

@@ -120,13 +120,16 @@ void WriteJournal(const hvxkit::TTempTree& tree, const std::string& dir,
 // Entries whose messages are "1" (oldest) to "COUNT".
 std::vector<TEntry> NumberedEntries(int count) {
   std::vector<TEntry> entries;
+  entries.reserve(static_cast<std::size_t>(count));
   for (int i = 1; i <= count; ++i)
-    entries.push_back({1700000000000000u + i * 1000000u, {{"MESSAGE", std::to_string(i)}}});
+    entries.push_back({1700000000000000u + uint64_t{1000000} * static_cast<uint64_t>(i),
+                       {{"MESSAGE", std::to_string(i)}}});
   return entries;
 }
 
 std::vector<std::string> MessagesOf(const std::vector<sLogRecord>& records) {
   std::vector<std::string> messages;
+  messages.reserve(records.size());
   for (const sLogRecord& record : records) messages.push_back(record.message);
   return messages;
 }

@@ -50,7 +50,13 @@ TOutput RunOnTree(const std::string& tree, const std::string& cap) {
 // "log: message" for each message.
 Strings Of(const std::string& log, const Strings& messages) {
   Strings records;
-  for (const std::string& message : messages) records.push_back(log + ": " + message);
+  records.reserve(messages.size());
+  for (const std::string& message : messages) {
+    std::string record = log;
+    record += ": ";
+    record += message;
+    records.push_back(std::move(record));
+  }
   return records;
 }
 

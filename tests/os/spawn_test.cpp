@@ -51,7 +51,7 @@ TEST(SpawnProcess, FileArgumentsResolveBelowTheRootButNotTheCommand) {
     tree.Chmod(decoy, 0755);
   }
   kit.SetRoot(tree.Path());
-  const std::string root = GetFileRoot();
+  const std::string& root = GetFileRoot();
 
   // Absolute and ./ or ../ relative arguments are files, resolved against the root; words and
   // options (a bare relative name among them) are not.

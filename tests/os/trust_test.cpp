@@ -239,7 +239,7 @@ TEST_F(ChrootResolution, DotDotStopsAtTheRootAndLinksResolveInsideIt) {
 }
 
 TEST_F(ChrootResolution, CommandFileArgumentsAreMappedAsTheRootResolvesThem) {
-  const std::string root = GetFileRoot();
+  const std::string& root = GetFileRoot();
   EXPECT_EQ(TOSSpecific::SpawnProcess("cat", {"/var/climbing"}), "inside the root\n");
   EXPECT_EQ(TOSSpecific::SpawnProcess("cat", {"../outside"}), "inside the root\n");
   EXPECT_EQ(TOSSpecific::SpawnProcess("cat", {"./var/absolute"}), "conf\n");

@@ -56,7 +56,7 @@ class RecordListTest : public ::testing::Test {
 
   // Both ways of taking record `index` of two equal lists agree; returns the entries.
   TEntries Taken(TLogRecordList& forMap, TLogRecordList& forInstance, std::size_t index) {
-    const TEntries fromMap = Texts(forMap.TakeProperties(index));
+    TEntries fromMap = Texts(forMap.TakeProperties(index));
     EXPECT_EQ(SetOnInstance(forInstance, index), fromMap);
     return fromMap;
   }

@@ -43,7 +43,8 @@ void CivilFromDays(int64_t days, sCivilMinute* date) {
   const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
   const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  date->year = static_cast<int32_t>(static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2));
+  date->year =
+      static_cast<int32_t>(static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0));
   date->month = static_cast<uint16_t>(month);
   date->day = static_cast<uint16_t>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
 }
@@ -52,7 +53,7 @@ void CivilFromDays(int64_t days, sCivilMinute* date) {
 
 sCivilMinute UtcOfLocal(const sCivilMinute& local, int32_t utcOffset) {
   const int64_t minutes = DaysFromCivil(local.year, local.month, local.day) * 1440 +
-                          local.hour * 60 + local.minute - utcOffset;
+                          int64_t{local.hour} * 60 + local.minute - utcOffset;
   // Floor division, so that a time before 1970 lands on the right day.
   const int64_t days = (minutes >= 0 ? minutes : minutes - 1439) / 1440;
   const int64_t ofDay = minutes - days * 1440;
