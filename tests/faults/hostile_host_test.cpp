@@ -10,10 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostkit.h"
@@ -267,5 +270,68 @@ std::string CaseName(const ::testing::TestParamInfo<THostCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, HostileHostTest, ::testing::ValuesIn(Catalogue()), CaseName);
+
+// A log appended at full speed while the request runs: the request ends, each record is a whole
+// line that the writer wrote, and the witness is collected in full.
+TEST(HostileRequestTest, ALogAppendedDuringTheRequestGivesWholeLines) {
+  const long kBusyLogBytes = 64L << 20;
+  TTempTree tree;
+  WriteWitness(tree, "", "*.*    /var/log/busy\n");
+  tree.Write("/var/log/busy", "");
+  std::atomic<bool> stop{false};
+  std::thread writer([&tree, &stop] {
+    std::FILE* busy = std::fopen(tree.Abs("/var/log/busy").c_str(), "a");
+    ASSERT_NE(busy, nullptr);
+    // At full speed, but not past a size that keeps the test's disk use small.
+    for (unsigned long n = 0; !stop && std::ftell(busy) < kBusyLogBytes; ++n) {
+      std::fprintf(busy, "Jan  5 11:00:00 host busy: line %lu of the busy log\n", n);
+      if (n % 64 == 0) std::fflush(busy);
+    }
+    std::fclose(busy);
+  });
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const THostCase c{};
+    const TOutcome outcome = RunHost(tree, c);
+    EXPECT_EQ(outcome.run.exitCode, 0) << outcome.run.err;
+    EXPECT_EQ(outcome.witness, kAll);
+    for (const std::string& line : hvxkit::SplitLines(outcome.run.out)) {
+      const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+      const nlohmann::json& properties = object["properties"];
+      if (properties.value("LogName", "") != "/var/log/busy") continue;
+      const std::string message = properties.value("Message", "");
+      EXPECT_EQ(message.rfind("line ", 0), 0u) << message;
+      EXPECT_NE(message.find(" of the busy log"), std::string::npos) << message;
+    }
+  }
+  stop = true;
+  writer.join();
+}
+
+// Zones whose offsets lie at and beyond the range that the host's date-time holds: at it the
+// records keep their offset; beyond it they are given in UTC. Every record is collected.
+TEST(HostileRequestTest, ZonesBeyondTheDateTimeRangeLoseNoRecord) {
+  TTempTree tree;
+  WriteWitness(tree);
+  const struct {
+    const char* zone;
+    const char* suffix;
+  } cases[] = {{"XXX-14", "+840"}, {"XXX+12", "-720"}, {"XXX-15", "+000"}, {"XXX+24", "+000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    const hvxkit::TRunResult run =
+        hvxkit::RunHost({"--root", tree.Path(), "--format", "json", "QORXA_LinuxEventLogRecord"},
+                        {{"TZ", c.zone}, {"HVX_EVENTLOG_MAX", ""}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    Strings messages;
+    for (const std::string& line : hvxkit::SplitLines(run.out)) {
+      const nlohmann::json properties = nlohmann::json::parse(line)["properties"];
+      messages.push_back(properties.value("Message", ""));
+      const std::string stamp = properties.value("MessageTimestamp", "");
+      EXPECT_EQ(stamp.substr(stamp.size() - 4), c.suffix) << stamp;
+    }
+    EXPECT_EQ(messages, kAll);
+  }
+}
 
 }  // namespace
