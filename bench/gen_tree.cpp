@@ -975,7 +975,11 @@ int MakeJournalTree(const std::string& out, std::uint64_t entries, std::uint64_t
               static_cast<unsigned long long>(entries));
   for (const std::string& name : names) {
     struct stat st;
-    if (::stat((out + relative + "/" + name).c_str(), &st) != 0) continue;
+    std::string path = out;
+    path += relative;
+    path += '/';
+    path += name;
+    if (::stat(path.c_str(), &st) != 0) continue;
     const auto size = static_cast<unsigned long long>(st.st_size);
     std::printf("journal %s/%s %llu 0 %llu\n", relative.c_str(), name.c_str(), size, size);
   }
