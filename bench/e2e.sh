@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# End-to-end benchmark: makes the trees L, R, S and J (M runs on L's tree) in a temporary
+# End-to-end benchmark: makes the trees L, R, S, W, U and J (M runs on L's tree) in a temporary
 # directory, then for each tree runs hvxhost (all three classes, standard output to
 # /dev/null; J: the record class alone) and the floor it is held against, interleaved in the
 # same loop so that both see the same machine state, and prints a Markdown table of medians,
 # ratios and peak RSS.
 #
-#   bench/e2e.sh [--build DIR] [--scale F] [--runs N] [--trees "L R M S J"] [--keep]
+#   bench/e2e.sh [--build DIR] [--scale F] [--runs N] [--trees "L R M S W U J"] [--keep]
 #
 #   --build DIR   build directory with bin/hvxhost, lib/libeventlog.pi.so, bench/gen_tree and
 #                 bench/capture (default build-release; environment BUILD)
@@ -13,11 +13,15 @@
 #   --runs N      timed runs per command (default 5; RUNS). A tree where a warm-up run
 #                 takes more than 10 s gets 3 runs, J (commands of some 40 ms, where one
 #                 run's noise is a large part) 3 x N; the table shows the count.
-#   --trees LIST  which trees to run (default "L R M S J"; TREES)
+#   --trees LIST  which trees to run (default "L R M S W U J"; TREES)
 #   --keep        keep the trees (their directory is printed) instead of removing them
 #
 # The floors: capture of the current file for L and M, of the current file and .1 for R, of
-# every current file for S; for L also cat of the current file. J has no syslog
+# every current file for S and W; for L also cat of the current file. W (20 000 small logs,
+# each with its own block in etc/logrotate.d) also times hvxhost on a tree of 10 000 such
+# logs (W10), to show how the time grows with the number of logs; its sizes do not scale.
+# U's floor is the decompression of its .1.gz, whose text ends in no line feed (`gzip -dc`);
+# the peak RSS of L, R and U is held against the text that must be held + 64 MiB. J has no syslog
 # configuration, so the collector reports the journal (made by systemd-journal-remote, which
 # J needs, as it needs journalctl); its floor is the journalctl run that the collector makes,
 # `journalctl -D TREE/var/log/journal -n 1025 -r -o json --all --no-pager` at the default
@@ -31,7 +35,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD:-build-release}
 scale=${SCALE:-1}
 runs=${RUNS:-5}
-trees=${TREES:-"L R M S J"}
+trees=${TREES:-"L R M S W U J"}
 keep=${KEEP:-0}
 # A tree whose warm-up run takes longer than this (in seconds) gets slow_runs runs.
 slow_limit=10
@@ -63,10 +67,10 @@ for f in "$hvxhost" "$gen_tree" "$capture" "$build/lib/libeventlog.pi.so" /usr/b
 done
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "e2e: --runs needs a positive number" >&2; exit 2; }
 
-# About 2.1 GiB per unit of scale is written (L 1.3 GiB, R 0.45 GiB, S 0.2 GiB, J 0.22 GiB);
-# ask for more.
+# About 2.2 GiB per unit of scale is written (L 1.3 GiB, R 0.45 GiB, S 0.2 GiB, U 0.1 GiB,
+# J 0.22 GiB), and W with W10 take about 0.4 GiB of small files at any scale; ask for more.
 tmp=${TMPDIR:-/tmp}
-need_kib=$(awk -v s="$scale" 'BEGIN { printf "%d", s * 3 * 1048576 + 65536 }')
+need_kib=$(awk -v s="$scale" 'BEGIN { printf "%d", s * 3 * 1048576 + 524288 }')
 avail_kib=$(df -Pk "$tmp" | awk 'NR == 2 { print $4 }')
 if (( avail_kib < need_kib )); then
   echo "e2e: $tmp has $((avail_kib / 1024)) MiB free, needs about $((need_kib / 1024)) MiB" >&2
@@ -90,7 +94,7 @@ declare -A make=()
 for t in $trees; do
   case $t in
     L|M) make[L]=1 ;;
-    R|S|J) make[$t]=1 ;;
+    R|S|W|U|J) make[$t]=1 ;;
     *) echo "e2e: unknown tree $t" >&2; exit 2 ;;
   esac
 done
@@ -98,11 +102,15 @@ if [[ -n ${make[J]:-} ]] && ! command -v journalctl >/dev/null; then
   echo "e2e: tree J needs journalctl (and systemd-journal-remote: apt-get install systemd-journal-remote)" >&2
   exit 1
 fi
-for t in L R S J; do
+for t in L R S W U J; do
   [[ -n ${make[$t]:-} ]] || continue
   log "making tree $t (scale $scale)"
   "$gen_tree" --out "$work/$t" --tree "$t" --scale "$scale" > "$work/$t.manifest"
 done
+if [[ -n ${make[W]:-} ]]; then
+  log "making tree W10 (W with 10 000 logs)"
+  "$gen_tree" --out "$work/W10" --tree W --logs 10000 --scale "$scale" > "$work/W10.manifest"
+fi
 
 # The text bytes of the file PATH of a tree's manifest.
 manifest_bytes() {
@@ -111,6 +119,10 @@ manifest_bytes() {
 # The bytes of the files of kind KIND of a tree's manifest.
 manifest_kind_bytes() {
   awk -v kind="$2" '$1 == kind { sum += $5 } END { print sum + 0 }' "$work/$1.manifest"
+}
+# The text bytes of the files of kind KIND of a tree's manifest.
+manifest_kind_text() {
+  awk -v kind="$2" '$1 == kind { sum += $3 } END { print sum + 0 }' "$work/$1.manifest"
 }
 # The number of files of kind KIND of a tree's manifest.
 manifest_kind_count() {
@@ -190,7 +202,7 @@ goal_check() {  # VALUE LIMIT [UNIT] -> "<= LIMIT ok" or "<= LIMIT OVER"
 
 for t in $trees; do
   dir=$work/L
-  [[ $t = R || $t = S || $t = J ]] && dir=$work/$t
+  [[ $t = R || $t = S || $t = W || $t = U || $t = J ]] && dir=$work/$t
   src=${t/M/L}
   cap_env=(env -u HVX_EVENTLOG_MAX)
   [[ $t = M ]] && cap_env=(env HVX_EVENTLOG_MAX=$m_cap)
@@ -199,18 +211,26 @@ for t in $trees; do
   case $t in
     L|M) floor_what="capture(current)"; floor_files=(/var/log/messages) ;;
     R) floor_what="capture(current + .1)"; floor_files=(/var/log/messages /var/log/messages.1) ;;
-    S) floor_what="capture(all current)"; mapfile -t floor_files < <(manifest_paths S current) ;;
+    S|W) floor_what="capture(all current)"; mapfile -t floor_files < <(manifest_paths "$t" current) ;;
+    U) floor_what="gzip -dc .1.gz"; floor_files=(/var/log/messages.1.gz) ;;
     J) floor_what="journalctl -n $((default_cap + 1)) -r -o json" ;;
   esac
   if [[ $t = J ]]; then
     floor=(journalctl -D "$dir/var/log/journal" -n $((default_cap + 1)) -r -o json --all --no-pager)
     held=$(manifest_kind_bytes J journal)
+  elif [[ $t = U ]]; then
+    floor=(gzip -dc "$dir/var/log/messages.1.gz")
+    held=$(manifest_bytes U /var/log/messages.1.gz)
   else
     floor=("$capture" --root "$dir" "${floor_files[@]}")
-    held=0
-    for f in "${floor_files[@]}"; do
-      held=$((held + $(manifest_bytes "$src" "$f")))
-    done
+    if [[ $t = S || $t = W ]]; then
+      held=$(manifest_kind_text "$t" current)
+    else
+      held=0
+      for f in "${floor_files[@]}"; do
+        held=$((held + $(manifest_bytes "$src" "$f")))
+      done
+    fi
   fi
 
   commands=(hv floor)
@@ -224,6 +244,10 @@ for t in $trees; do
     hv_logs=("${cap_env[@]}" "$hvxhost" --root "$dir" QORXA_LinuxMessageLog)
     hv_records=("${cap_env[@]}" "$hvxhost" --root "$dir" QORXA_LinuxEventLogRecord)
     commands+=(hv_logs hv_records)
+  fi
+  if [[ $t = W ]]; then
+    hv_w10=("${cap_env[@]}" "$hvxhost" --root "$work/W10")
+    commands+=(hv_w10)
   fi
   if [[ $t = J ]]; then
     # The part of hvxhost that is not the journal: start, configuration, no records.
@@ -240,24 +264,30 @@ for t in $trees; do
   rss_goal="-"
   held_mib=$(awk -v b="$held" 'BEGIN { printf "%.0f", b / 1048576 }')
   case $t in
-    L|R)
-      goal=$(goal_check "$r" 1.2)
-      limit=$(awk -v b="$held" 'BEGIN { printf "%.0f", 1.1 * b / 1048576 + 64 }')
+    L|R|U)
+      [[ $t = U ]] || goal=$(goal_check "$r" 1.2)
+      limit=$(awk -v b="$held" 'BEGIN { printf "%.0f", b / 1048576 + 64 }')
       rss_goal=$(goal_check "$(peak_mib hv)" "$limit")
       ;;
-    M) goal="$(goal_check "$hv_s" 3 " s")" ;;
+    M) goal="$(goal_check "$hv_s" 1.2 " s")" ;;
+    S) goal=$(goal_check "$r" 1.5) ;;
+    W) goal="$(goal_check "$hv_s" 2 " s")" ;;
     J) goal=$(goal_check "$r" 1.5) ;;
   esac
   rows+=("| $t | $floor_what | $held_mib | $tree_runs | $floor_s | $hv_s | $r | $goal | $(peak_mib floor) | $(peak_mib hv) | $rss_goal | $records |")
   case $t in
     L)
       cat_s=$(median_s cat_cmd)
-      notes+=("- L: cat(current) $cat_s s; capture(current) / cat(current) = $(ratio "$floor_s" "$cat_s") (goal <= 2)")
+      notes+=("- L: cat(current) $cat_s s; capture(current) / cat(current) = $(ratio "$floor_s" "$cat_s") (goal <= 1.5)")
       ;;
     M)
       rps=$(awk -v n="$records" -v s="$hv_s" 'BEGIN { if (s > 0) printf "%.0f", n / s; else print "-" }')
       notes+=("- M: $records records in $hv_s s = $rps records/s; HVX_EVENTLOG_MAX=$m_cap")
       notes+=("- M, where the time goes (medians): capture(current) $floor_s s; hvxhost QORXA_LinuxMessageLog alone $(median_s hv_logs) s; QORXA_LinuxEventLogRecord alone $(median_s hv_records) s; all three classes $hv_s s")
+      ;;
+    W)
+      w10_s=$(median_s hv_w10)
+      notes+=("- W: hvxhost on 20000 logs $hv_s s, on 10000 logs (W10) $w10_s s; 20000 / 10000 = $(ratio "$hv_s" "$w10_s") (goal <= 2.2); peak RSS $(peak_mib hv_w10) MiB on W10")
       ;;
     J)
       entries=$(awk '$1 == "export" { print $4 }' "$work/J.manifest")

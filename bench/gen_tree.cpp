@@ -1,7 +1,7 @@
 // gen_tree: writes a realistic classic syslog system tree below a directory, or a system
 // tree whose only log is the journal, for the end-to-end benchmarks.
 //
-//   gen_tree --out DIR [--tree L|M|R|S|J] [--scale F] [--seed N] [size overrides]
+//   gen_tree --out DIR [--tree L|M|R|S|W|U|J] [--scale F] [--seed N] [size overrides]
 //
 // The tree holds etc/syslog.conf (one rule per log, plus rules that name no file),
 // etc/logrotate.conf (global directives, an include of etc/logrotate.d and a block of its
@@ -17,6 +17,11 @@
 //   R  just rotated: a current file of 100 lines, a plain .1 of 256 MiB, .2.gz to .4.gz of
 //      256 MiB each (compress with delaycompress);
 //   S  20 logs with a current file of 5 MB and 4 rotations of 5 MB each (delaycompress);
+//   W  20 000 small logs (--logs sets the count): a current file of 5 lines and a plain .1
+//      of about 600 bytes each, and each log's block in a file of its own in
+//      etc/logrotate.d, named as the log;
+//   U  one log: a current file of 100 lines and a .1.gz of 256 MiB whose text ends in no
+//      line feed;
 //   J  no syslog configuration, and below var/log/journal/MACHINE-ID/ a journal of 280 000
 //      entries (about 226 MB of journal files) over four weeks of one boot, written by
 //      systemd-journal-remote from export text made here: the same programs and messages as
@@ -81,6 +86,11 @@ struct TTreeLayout {
   int rotations = 4;
   std::uint64_t rotatedBytes = 256 * kMiB;
   ECompress compress = ECompress::eAll;
+  // Each log's block in a file of its own in etc/logrotate.d (named as the log) instead of
+  // one block naming every log in etc/logrotate.d/syslog.
+  bool blockPerLog = false;
+  // The rotated files' texts end in no line feed (their last line is whole all the same).
+  bool unterminated = false;
 };
 
 // splitmix64: small, fast and the same on every platform, unlike the standard distributions.
@@ -472,7 +482,8 @@ struct TFileJob {
   std::string path;    // as the collector names it, "/var/log/..."
   std::string onDisk;  // below the output directory
   bool gzip = false;
-  std::uint64_t bytes = 0;  // text size to reach (ignored when lines is not 0)
+  bool unterminated = false;  // the text's last line has no line feed
+  std::uint64_t bytes = 0;    // text size to reach (ignored when lines is not 0)
   std::uint64_t lines = 0;
   std::uint64_t seed = 0;
   std::int64_t start = 0;
@@ -494,8 +505,13 @@ void MakeFile(TFileJob& job, const std::string& host) {
   TLineMaker maker(job.seed, host, job.start, job.span);
   std::string chunk;
   chunk.reserve(kChunk + 512);
-  // The file ends with the line that reaches the size: every line is whole.
+  // The file ends with the line that reaches the size: every line is whole. An unterminated
+  // text keeps its last line in the chunk, so that its line feed can be dropped.
   while (job.lines != 0 ? job.writtenLines < job.lines : job.writtenBytes < job.bytes) {
+    if (job.unterminated && chunk.size() >= kChunk) {
+      sink->Write(chunk);
+      chunk.clear();
+    }
     const double progress =
         job.lines != 0 ? static_cast<double>(job.writtenLines) / static_cast<double>(job.lines)
                        : static_cast<double>(job.writtenBytes) / static_cast<double>(job.bytes);
@@ -503,10 +519,14 @@ void MakeFile(TFileJob& job, const std::string& host) {
     maker.Append(chunk, progress);
     job.writtenBytes += chunk.size() - before;
     ++job.writtenLines;
-    if (chunk.size() >= kChunk) {
+    if (!job.unterminated && chunk.size() >= kChunk) {
       sink->Write(chunk);
       chunk.clear();
     }
+  }
+  if (job.unterminated && !chunk.empty()) {
+    chunk.pop_back();
+    --job.writtenBytes;
   }
   sink->Write(chunk);
   sink->Close();
@@ -650,6 +670,21 @@ TTreeLayout Preset(const std::string& tree) {
     layout.currentBytes = 5000000;
     layout.rotatedBytes = 5000000;
     layout.compress = ECompress::eDelay;
+    return layout;
+  }
+  if (tree == "W") {
+    layout.logs = 20000;
+    layout.currentLines = 5;
+    layout.rotations = 1;
+    layout.rotatedBytes = 600;
+    layout.compress = ECompress::eNone;
+    layout.blockPerLog = true;
+    return layout;
+  }
+  if (tree == "U") {
+    layout.currentLines = 100;
+    layout.rotations = 1;
+    layout.unterminated = true;
     return layout;
   }
   throw std::invalid_argument("unknown tree " + tree);
@@ -1009,13 +1044,13 @@ int Run(int argc, char** argv) {
   CLI::App app{"Writes a classic syslog tree (configuration, logs, rotated logs) below DIR.",
                "gen_tree"};
   app.add_option("--out", out, "directory to write the tree into (made if missing)")->required();
-  app.add_option("--tree", tree, "preset: L, M (= L), R, S or J (the journal)")
-      ->check(CLI::IsMember({"L", "M", "R", "S", "J"}));
+  app.add_option("--tree", tree, "preset: L, M (= L), R, S, W, U or J (the journal)")
+      ->check(CLI::IsMember({"L", "M", "R", "S", "W", "U", "J"}));
   app.add_option("--scale", scale, "factor for every size in bytes (default 1)")
       ->check(CLI::PositiveNumber);
   app.add_option("--seed", seed, "seed of the generated text (default 1)");
   app.add_option("--host", host, "host name in every line (default node01)");
-  app.add_option("--logs", logs, "number of logs")->check(CLI::Range(1, 1000));
+  app.add_option("--logs", logs, "number of logs")->check(CLI::Range(1, 100000));
   app.add_option("--current-bytes", currentBytes, "size of each current file");
   app.add_option("--current-lines", currentLines,
                  "lines of each current file (instead of a size; 0: use the size)");
@@ -1088,6 +1123,7 @@ int Run(int argc, char** argv) {
         job.gzip =
             layout.compress == ECompress::eAll || (layout.compress == ECompress::eDelay && n > 1);
         if (job.gzip) job.path += ".gz";
+        job.unterminated = layout.unterminated;
         job.bytes = layout.rotatedBytes;
         job.span = kWeek;
       }
@@ -1117,14 +1153,22 @@ int Run(int argc, char** argv) {
 
   const std::string syslogConf = SyslogConf(paths);
   const std::string logrotateConf = LogrotateConf();
-  const std::string block = LogrotateBlock(paths, layout);
   WriteText(out + "/etc/syslog.conf", syslogConf);
   WriteText(out + "/etc/logrotate.conf", logrotateConf);
-  WriteText(out + "/etc/logrotate.d/syslog", block);
-
   std::printf("config /etc/syslog.conf %zu 0 %zu\n", syslogConf.size(), syslogConf.size());
   std::printf("config /etc/logrotate.conf %zu 0 %zu\n", logrotateConf.size(), logrotateConf.size());
-  std::printf("config /etc/logrotate.d/syslog %zu 0 %zu\n", block.size(), block.size());
+  if (layout.blockPerLog) {
+    for (const std::string& path : paths) {
+      const std::string name = "/etc/logrotate.d/" + path.substr(path.rfind('/') + 1);
+      const std::string block = LogrotateBlock({path}, layout);
+      WriteText(out + name, block);
+      std::printf("config %s %zu 0 %zu\n", name.c_str(), block.size(), block.size());
+    }
+  } else {
+    const std::string block = LogrotateBlock(paths, layout);
+    WriteText(out + "/etc/logrotate.d/syslog", block);
+    std::printf("config /etc/logrotate.d/syslog %zu 0 %zu\n", block.size(), block.size());
+  }
   for (const TFileJob& job : jobs) {
     std::printf("%s %s %llu %llu %llu\n", job.kind.c_str(), job.path.c_str(),
                 static_cast<unsigned long long>(job.writtenBytes),

@@ -316,6 +316,7 @@ TResolved Resolve(const std::string& path) {
   PushComponents(path, pending);
   int links = 0;
   std::string final = ".";
+  bool finalKnown = false;  // result.st already holds the final entry's status
   while (!pending.empty()) {
     std::string name = std::move(pending.front());
     pending.pop_front();
@@ -327,6 +328,16 @@ TResolved Resolve(const std::string& path) {
       }
       final = ".";
       continue;
+    }
+    if (!last) {
+      // Most components on the way are plain directories, which this one call settles;
+      // anything else (a link, a missing entry, a file) is looked at below.
+      TFd dir(::openat(current(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (dir.Get() >= 0) {
+        dirs.push_back(std::move(dir));
+        names.push_back(std::move(name));
+        continue;
+      }
     }
     struct stat st;
     if (::fstatat(current(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -358,6 +369,8 @@ TResolved Resolve(const std::string& path) {
     }
     if (last) {
       final = name;
+      result.st = st;
+      finalKnown = true;
       break;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -372,7 +385,7 @@ TResolved Resolve(const std::string& path) {
     dirs.push_back(std::move(dir));
     names.push_back(std::move(name));
   }
-  if (::fstatat(current(), final.c_str(), &result.st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!finalKnown && ::fstatat(current(), final.c_str(), &result.st, AT_SYMLINK_NOFOLLOW) != 0) {
     stop(errno, final, {});
     return result;
   }
@@ -408,10 +421,13 @@ std::string DistrustedLinkCause(const TResolved& resolved, uid_t owner) {
 std::string RefusalCause(const TResolved& resolved) {
   TFd entry(
       ::openat(resolved.parent.Get(), resolved.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st = resolved.st;
-  if (entry.Get() >= 0) ::fstat(entry.Get(), &st);
-  std::string cause = DistrustedLinkCause(resolved, st.st_uid);
-  if (!cause.empty()) return cause;
+  if (!resolved.lastLinks.empty()) {
+    // The owner of the link's target, as it is now.
+    struct stat st = resolved.st;
+    if (entry.Get() >= 0) ::fstat(entry.Get(), &st);
+    std::string cause = DistrustedLinkCause(resolved, st.st_uid);
+    if (!cause.empty()) return cause;
+  }
   if (entry.Get() >= 0) {
     if (const char* pseudo = PseudoFileSystemOf(entry.Get())) return PseudoCause(pseudo);
   }
