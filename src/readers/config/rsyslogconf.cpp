@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "readers/config/configscanner.h"
 #include "readers/textscan.h"
 
 using textscan::IsBlank;
@@ -59,24 +60,16 @@ bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 // Reads one configuration text front to back; each step passes over no more than it consumes
 // (but for a look past blanks), so the whole read is linear in the text.
-class TRsyslogReader {
+class TRsyslogReader : private TConfigScanner {
  public:
-  explicit TRsyslogReader(std::string_view text) : m_text(text) {}
+  explicit TRsyslogReader(std::string_view text) : TConfigScanner(text) {}
 
   TConfigEntries Read() {
     while (m_pos < m_text.size()) ReadStatement();
-    return std::move(m_entries);
+    return TakeEntries();
   }
 
  private:
-  char At(std::size_t pos) const { return pos < m_text.size() ? m_text[pos] : '\0'; }
-  bool Has(std::size_t pos) const { return pos < m_text.size(); }
-
-  std::size_t LineEnd(std::size_t pos) const {
-    const std::size_t end = m_text.find('\n', pos);
-    return end == std::string_view::npos ? m_text.size() : end;
-  }
-
   // The position after the "*/" that closes the comment opening at `pos`, or the text's end.
   std::size_t AfterBlockComment(std::size_t pos) const {
     const std::size_t end = m_text.find("*/", pos + 2);
@@ -126,10 +119,6 @@ class TRsyslogReader {
       }
     }
     return pos;
-  }
-
-  void Add(sConfigEntry::EKind kind, std::string path) {
-    m_entries.push_back(sConfigEntry{kind, std::move(path)});
   }
 
   void ReadStatement() {
@@ -349,10 +338,6 @@ class TRsyslogReader {
       Add(sConfigEntry::EKind::eInclude, std::move(file));
     }
   }
-
-  std::string_view m_text;
-  std::size_t m_pos = 0;
-  TConfigEntries m_entries;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "readers/config/configscanner.h"
+
 namespace {
 
 const std::string_view kDestinationWord = "destination";
@@ -21,24 +23,16 @@ bool IsIdentifierChar(char c) {
 
 // Reads one configuration text front to back; each step passes over no more than it consumes
 // (but for a look past blanks), so the whole read is linear in the text.
-class TSyslogNgReader {
+class TSyslogNgReader : private TConfigScanner {
  public:
-  explicit TSyslogNgReader(std::string_view text) : m_text(text) {}
+  explicit TSyslogNgReader(std::string_view text) : TConfigScanner(text) {}
 
   TConfigEntries Read() {
     while (m_pos < m_text.size()) ReadToken();
-    return std::move(m_entries);
+    return TakeEntries();
   }
 
  private:
-  char At(std::size_t pos) const { return pos < m_text.size() ? m_text[pos] : '\0'; }
-  bool Has(std::size_t pos) const { return pos < m_text.size(); }
-
-  std::size_t LineEnd(std::size_t pos) const {
-    const std::size_t end = m_text.find('\n', pos);
-    return end == std::string_view::npos ? m_text.size() : end;
-  }
-
   // The position after the string whose opening quote is at `pos`, and its value when asked;
   // a string that never closes runs to the text's end and has no value.
   std::size_t AfterString(std::size_t pos, std::string* value) const {
@@ -80,10 +74,6 @@ class TSyslogNgReader {
       }
     }
     return pos;
-  }
-
-  void Add(sConfigEntry::EKind kind, std::string path) {
-    m_entries.push_back(sConfigEntry{kind, std::move(path)});
   }
 
   void ReadToken() {
@@ -191,9 +181,6 @@ class TSyslogNgReader {
     if (!pattern.empty()) Add(sConfigEntry::EKind::eInclude, std::move(pattern));
   }
 
-  std::string_view m_text;
-  std::size_t m_pos = 0;
-  TConfigEntries m_entries;
   std::size_t m_braceDepth = 0;
   std::size_t m_parenDepth = 0;
   // The brace depth inside the body of the destination being read, or 0 outside any.
