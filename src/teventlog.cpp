@@ -347,20 +347,23 @@ void TEventLog::CollectJournalRecords(const std::string& dir, TLogRecordList* re
           kTruncationSeverity);
   }
   if (entries.empty()) return;
-  if (!WithinMemory([&] {
-        records->StartLog(dir);
-        records->Reserve(entries.size());
-      })) {
+  if (!WithinMemory([&] { AddRecords(dir, entries, records); })) {
     WriteStatus(kReadFailedMessage + dir);
-    return;
   }
-  // Nothing below allocates: the room is reserved and the entries' texts are moved.
-  for (sLogRecord& entry : entries) {
+}
+
+// The list grows before the first record is moved in, so memory that runs out leaves none of
+// the log's records behind (at most its name); moving and numbering them allocates nothing.
+void TEventLog::AddRecords(const std::string& log, std::vector<sLogRecord>& built,
+                           TLogRecordList* records) {
+  records->StartLog(log);
+  records->Reserve(built.size());
+  for (sLogRecord& one : built) {
     sLogRecord& record = records->Append();
-    record.hostName = std::move(entry.hostName);
-    record.message = std::move(entry.message);
-    record.source = std::move(entry.source);
-    record.stamp = entry.stamp;
+    record.hostName = std::move(one.hostName);
+    record.message = std::move(one.message);
+    record.source = std::move(one.source);
+    record.stamp = one.stamp;
     record.recordId = gNextRecordId++;
   }
 }
@@ -453,16 +456,6 @@ bool TEventLog::ReadLogRecords(const std::string& logFile, TLogRecordList* recor
   std::string().swap(current);
   rotatedTexts.clear();
 
-  records->StartLog(logFile);
-  records->Reserve(read.size());
-  // Nothing below allocates: the room is reserved and the records' texts are moved.
-  for (sLogRecord& built : read) {
-    sLogRecord& record = records->Append();
-    record.hostName = std::move(built.hostName);
-    record.message = std::move(built.message);
-    record.source = std::move(built.source);
-    record.stamp = built.stamp;
-    record.recordId = gNextRecordId++;
-  }
+  AddRecords(logFile, read, records);
   return true;
 }

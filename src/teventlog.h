@@ -79,6 +79,8 @@ class TEventLog : public TLog {
   // it kept, and the records held before left as they were.
   void CollectLogRecords(const std::string& logFile, TLogRecordList* records);
   void CollectJournalRecords(const std::string& dir, TLogRecordList* records);
+  // Appends one log's records, read apart, numbering them.
+  void AddRecords(const std::string& log, std::vector<sLogRecord>& built, TLogRecordList* records);
   // CollectLogRecords' reading, whose memory failures pass to it; false when the log gave no
   // record list (its Status message written).
   bool ReadLogRecords(const std::string& logFile, TLogRecordList* records);

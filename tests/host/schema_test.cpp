@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 
 namespace {
 
@@ -30,16 +31,7 @@ std::string Describe(const TSchema& schema) {
   return text;
 }
 
-// The message of the THVXException that `action` throws, or "no exception".
-template <class Action>
-std::string FailureOf(const Action& action) {
-  try {
-    action();
-  } catch (const THVXException& error) {
-    return error.GetMessage();
-  }
-  return "no exception";
-}
+using hvxkit::FailureOf;
 
 TEST(ParseSchema, ReadsClassesKeysAndReferencesInFileOrder) {
   struct TCase {

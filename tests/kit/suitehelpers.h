@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostkit.h"
@@ -65,6 +66,42 @@ inline std::size_t NthCallNumber(const std::vector<THostCall>& calls, const std:
       return i + 1;
   }
   return 0;
+}
+
+// The message of the THVXException that `action` raises, or "no exception".
+template <class Action>
+std::string FailureOf(const Action& action) {
+  try {
+    action();
+  } catch (const NQORHVX20::THVXException& error) {
+    return error.GetMessage();
+  }
+  return "no exception";
+}
+
+// The text with its line feeds, carriage returns, tabs and NUL bytes spelled out, for the
+// traces of table cases.
+inline std::string Shown(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    switch (c) {
+      case '\n':
+        shown += "\\n";
+        break;
+      case '\r':
+        shown += "\\r";
+        break;
+      case '\t':
+        shown += "\\t";
+        break;
+      case '\0':
+        shown += "\\0";
+        break;
+      default:
+        shown += c;
+    }
+  }
+  return shown;
 }
 
 // The lines of a text without their line feeds; a final line feed ends the last line and

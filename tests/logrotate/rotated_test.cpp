@@ -130,6 +130,23 @@ struct TRotatedCase {
 
 const EForm kGzip = EForm::eGzip;
 
+// Over each case's tree, both readers give exactly its text, without a Warning.
+template <std::size_t N>
+void ExpectRotatedTexts(const TRotatedCase (&cases)[N]) {
+  for (const TRotatedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    hvxkit::THostKit kit;
+    hvxkit::TTempTree tree;
+    WriteFiles(tree, c.files);
+    kit.SetRoot(tree.Path());
+    TLogRotate rotate(kit.Provider());
+    const sLogConf conf = Conf(c.conf);
+    EXPECT_EQ(rotate.ReadRotatedLogData(conf), c.text);
+    EXPECT_EQ(JoinNewestFirst(rotate, conf), c.text);
+    EXPECT_TRUE(kit.Messages(ILogger::eWarning).empty());
+  }
+}
+
 TEST(LogrotateRotatedData, JoinsTheRotatedTextsOldestFirst) {
   const TRotatedCase cases[] = {
       {"plain",
@@ -219,18 +236,7 @@ TEST(LogrotateRotatedData, JoinsTheRotatedTextsOldestFirst) {
         {"var/log/messages.x.gz", "no number\n", kGzip}},
        "ten\nseven\ntwo\none\n"},
   };
-  for (const TRotatedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    hvxkit::THostKit kit;
-    hvxkit::TTempTree tree;
-    WriteFiles(tree, c.files);
-    kit.SetRoot(tree.Path());
-    TLogRotate rotate(kit.Provider());
-    const sLogConf conf = Conf(c.conf);
-    EXPECT_EQ(rotate.ReadRotatedLogData(conf), c.text);
-    EXPECT_EQ(JoinNewestFirst(rotate, conf), c.text);
-    EXPECT_TRUE(kit.Messages(ILogger::eWarning).empty());
-  }
+  ExpectRotatedTexts(cases);
 }
 
 // compresscmd alone is enough to read what the compressor wrote: its extension and its
@@ -325,18 +331,7 @@ TEST(LogrotateRotatedData, ReadsTheNewestDatedFilesUpToTheCount) {
       {"rotate 0 reads nothing", "rotate=0 dateExt=1", {{"var/log/messages-20261220", "b\n"}}, ""},
       {"no directory to list", "rotate=2 dateExt=1 oldDir=/nowhere", {}, ""},
   };
-  for (const TRotatedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    hvxkit::THostKit kit;
-    hvxkit::TTempTree tree;
-    WriteFiles(tree, c.files);
-    kit.SetRoot(tree.Path());
-    TLogRotate rotate(kit.Provider());
-    const sLogConf conf = Conf(c.conf);
-    EXPECT_EQ(rotate.ReadRotatedLogData(conf), c.text);
-    EXPECT_EQ(JoinNewestFirst(rotate, conf), c.text);
-    EXPECT_TRUE(kit.Messages(ILogger::eWarning).empty());
-  }
+  ExpectRotatedTexts(cases);
 }
 
 TEST(LogrotateRotatedData, DatedFilesAreOpenedNewestFirstOnlyWhileTaken) {

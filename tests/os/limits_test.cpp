@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 
 namespace {
 
@@ -24,15 +25,7 @@ using NQORHVX20::SetReadLimit;
 using NQORHVX20::THVXException;
 using NQORHVX20::TOSSpecific;
 
-template <class Action>
-std::string FailureOf(Action action) {
-  try {
-    action();
-  } catch (const THVXException& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using hvxkit::FailureOf;
 
 TEST(ReadLimit, DefaultsToHalfThePhysicalMemory) {
   hvxkit::THostKit kit;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostkit.h"
+#include "suitehelpers.h"
 
 namespace {
 
@@ -21,16 +22,7 @@ using NQORHVX20::THVXException;
 using NQORHVX20::TOSSpecific;
 using Names = std::vector<std::string>;
 
-// The message of the THVXException that `action` raises, or "no exception".
-template <class Action>
-std::string FailureOf(Action action) {
-  try {
-    action();
-  } catch (const THVXException& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using hvxkit::FailureOf;
 
 // Bytes of every value, NULs and line feeds included, in a pattern that shows a lost or
 // repeated chunk.

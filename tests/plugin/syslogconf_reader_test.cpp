@@ -7,6 +7,7 @@
 
 #include "readers/config/syslogconf.h"
 #include "readers/lexicalpath.h"
+#include "suitehelpers.h"
 
 namespace {
 
@@ -17,24 +18,7 @@ struct TActionCase {
   Strings actions;
 };
 
-// Printable form of a case's text for SCOPED_TRACE.
-std::string Shown(const std::string& text) {
-  std::string shown;
-  for (char c : text) {
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\0') {
-      shown += "\\0";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+using hvxkit::Shown;
 
 void ExpectActions(const std::vector<TActionCase>& cases) {
   for (const TActionCase& c : cases) {

@@ -8,26 +8,13 @@
 #include <vector>
 
 #include "readers/config/logrotateconf.h"
+#include "suitehelpers.h"
 
 namespace {
 
 using TDirectives = std::vector<std::pair<std::string, std::string>>;
 
-std::string Shown(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+using hvxkit::Shown;
 
 TDirectives Read(const std::string& text) {
   TDirectives directives;

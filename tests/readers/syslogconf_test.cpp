@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "readers/config/syslogconf.h"
+#include "suitehelpers.h"
 
 namespace {
 
@@ -16,29 +17,7 @@ struct TActionCase {
   Strings actions;
 };
 
-// The text with its line feeds, carriage returns, tabs and NUL bytes spelled out.
-std::string Shown(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    switch (c) {
-      case '\n':
-        shown += "\\n";
-        break;
-      case '\r':
-        shown += "\\r";
-        break;
-      case '\t':
-        shown += "\\t";
-        break;
-      case '\0':
-        shown += "\\0";
-        break;
-      default:
-        shown += c;
-    }
-  }
-  return shown;
-}
+using hvxkit::Shown;
 
 void ExpectActions(const std::vector<TActionCase>& cases) {
   for (const TActionCase& c : cases) {

@@ -3,54 +3,23 @@
 // that are broken, hold any bytes or are huge.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "configentrycases.h"
 #include "readers/config/syslogngconf.h"
 
 using namespace std::string_literals;
 
-static void PrintTo(const sConfigEntry& entry, std::ostream* os) {
-  *os << (entry.kind == sConfigEntry::EKind::eFile ? "file " : "include ") << entry.path;
-}
-
 namespace {
 
-sConfigEntry File(std::string path) { return {sConfigEntry::EKind::eFile, std::move(path)}; }
-sConfigEntry Include(std::string path) { return {sConfigEntry::EKind::eInclude, std::move(path)}; }
-
-struct TCase {
-  std::string text;
-  TConfigEntries entries;
-};
-
-// The text with its line feeds, tabs and NUL bytes spelled out.
-std::string Shown(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    switch (c) {
-      case '\n':
-        shown += "\\n";
-        break;
-      case '\t':
-        shown += "\\t";
-        break;
-      case '\0':
-        shown += "\\0";
-        break;
-      default:
-        shown += c;
-    }
-  }
-  return shown;
-}
+using configcases::File;
+using configcases::Include;
+using configcases::TCase;
+using hvxkit::Shown;
 
 void ExpectEntries(const std::vector<TCase>& cases) {
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(Shown(c.text));
-    EXPECT_EQ(ReadSyslogNgConf(c.text), c.entries);
-  }
+  configcases::ExpectEntries(ReadSyslogNgConf, cases);
 }
 
 const char kDebianMain[] =

@@ -8,30 +8,14 @@
 #include <vector>
 
 #include "readers/textscan.h"
+#include "suitehelpers.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 using textscan::ETrailingPiece;
 
-// The text with its control characters and NUL bytes spelled out.
-std::string Shown(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\0') {
-      shown += "\\0";
-    } else {
-      shown += c;
-    }
-  }
-  return "'" + shown + "'";
-}
+using hvxkit::Shown;
 
 TEST(TextScanSplitTokens, DropsEmptyPiecesAndTheTrailingOneOnlyWhenAsked) {
   struct TCase {

@@ -23,6 +23,33 @@ class TConfigScanner {
     return end == std::string_view::npos ? m_text.size() : end;
   }
 
+  // The position after the string whose opening quote is at `pos`; a backslash takes the
+  // character after it into the string. The string's value, when asked: a backslash before
+  // one of `undone` stands for that character, any other pair stays as written. A string that
+  // never closes runs to the text's end and has no value.
+  std::size_t AfterEscapedString(std::size_t pos, std::string_view undone,
+                                 std::string* value) const {
+    const char quote = m_text[pos];
+    std::size_t i = pos + 1;
+    while (i < m_text.size()) {
+      const char c = m_text[i];
+      if (c == quote) return i + 1;
+      if (c == '\\' && Has(i + 1)) {
+        const char next = m_text[i + 1];
+        if (value != nullptr) {
+          if (undone.find(next) == std::string_view::npos) value->push_back(c);
+          value->push_back(next);
+        }
+        i += 2;
+        continue;
+      }
+      if (value != nullptr) value->push_back(c);
+      ++i;
+    }
+    if (value != nullptr) value->clear();
+    return m_text.size();
+  }
+
   void Add(sConfigEntry::EKind kind, std::string path) {
     m_entries.push_back(sConfigEntry{kind, std::move(path)});
   }

@@ -78,30 +78,10 @@ class TRsyslogReader : private TConfigScanner {
 
   bool IsBlockCommentAt(std::size_t pos) const { return At(pos) == '/' && At(pos + 1) == '*'; }
 
-  // The position after the string whose opening quote is at `pos`; a backslash takes the
-  // character after it into the string. The string's value, when asked: a backslash before
-  // either quote or a backslash stands for that character, any other pair stays as written. A
-  // string that never closes runs to the text's end and has no value.
+  // The string whose opening quote is at `pos` (AfterEscapedString): a backslash before either
+  // quote or a backslash stands for that character.
   std::size_t AfterString(std::size_t pos, std::string* value) const {
-    const char quote = m_text[pos];
-    std::size_t i = pos + 1;
-    while (i < m_text.size()) {
-      const char c = m_text[i];
-      if (c == quote) return i + 1;
-      if (c == '\\' && Has(i + 1)) {
-        const char next = m_text[i + 1];
-        if (value != nullptr) {
-          if (!IsQuote(next) && next != '\\') value->push_back(c);
-          value->push_back(next);
-        }
-        i += 2;
-        continue;
-      }
-      if (value != nullptr) value->push_back(c);
-      ++i;
-    }
-    if (value != nullptr) value->clear();
-    return m_text.size();
+    return AfterEscapedString(pos, "\"'\\", value);
   }
 
   // The first position at or after `pos` that is no white space and opens no comment.

@@ -33,34 +33,17 @@ class TSyslogNgReader : private TConfigScanner {
   }
 
  private:
-  // The position after the string whose opening quote is at `pos`, and its value when asked;
-  // a string that never closes runs to the text's end and has no value.
+  // The position after the string whose opening quote is at `pos`, and its value when asked:
+  // a single-quoted string is taken literally; in a double-quoted one, \" and \\ are undone.
+  // A string that never closes runs to the text's end and has no value.
   std::size_t AfterString(std::size_t pos, std::string* value) const {
-    const char quote = m_text[pos];
-    std::size_t i = pos + 1;
-    if (quote == '\'') {
-      const std::size_t end = m_text.find('\'', i);
+    if (m_text[pos] == '\'') {
+      const std::size_t end = m_text.find('\'', pos + 1);
       if (end == std::string_view::npos) return m_text.size();
-      if (value != nullptr) value->assign(m_text.substr(i, end - i));
+      if (value != nullptr) value->assign(m_text.substr(pos + 1, end - pos - 1));
       return end + 1;
     }
-    while (i < m_text.size()) {
-      const char c = m_text[i];
-      if (c == quote) return i + 1;
-      if (c == '\\' && Has(i + 1)) {
-        const char next = m_text[i + 1];
-        if (value != nullptr) {
-          if (next != '"' && next != '\\') value->push_back(c);
-          value->push_back(next);
-        }
-        i += 2;
-        continue;
-      }
-      if (value != nullptr) value->push_back(c);
-      ++i;
-    }
-    if (value != nullptr) value->clear();
-    return m_text.size();
+    return AfterEscapedString(pos, "\"\\", value);
   }
 
   std::size_t SkipSpaceAndComments(std::size_t pos) const {
