@@ -112,8 +112,16 @@ HVX_API const std::string& GetInstanceClassName(const ICIMInstance& instance);
 // The directory below which TOSSpecific resolves every path (default "/"). An empty root is
 // "/"; a relative one is fixed against the current directory when it is set; trailing slashes
 // are dropped. Throws THVXException when the current directory cannot be found.
+// The root directory itself is opened at the first path resolved after it is set, and paths
+// resolve against that directory until the root is set again.
 HVX_API void SetFileRoot(std::string root);
 HVX_API const std::string& GetFileRoot();
+
+// Whether a path may be resolved by the kernel in one call where that gives the answer of the
+// walk one component at a time (on by default, and off by itself where the kernel lacks the
+// call); off, every path is walked. Tests hold the two ways to the same answers.
+HVX_API void SetKernelPathResolution(bool enabled);
+HVX_API bool GetKernelPathResolution();
 
 // The most bytes that one file's text (CaptureFile) and one command's output (SpawnProcess)
 // may come to; past it the operation raises THVXException with the figures. The default is

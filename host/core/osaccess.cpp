@@ -20,11 +20,13 @@
 #include "host/osaccess.h"
 
 #include <dirent.h>
+#include <linux/openat2.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -221,15 +223,17 @@ bool IsDevtmpfs(dev_t device) {
   return devtmpfs;
 }
 
-// The name of the pseudo file system that holds the open file `fd`, or null for a file
-// system that holds files.
-const char* PseudoFileSystemOf(int fd) {
+// The name of the pseudo file system that holds the open file `fd`, whose device is
+// `device`, or null for a file system that holds files. Every pseudo file system has an
+// anonymous device (major number 0), so a file on a block device is settled without asking
+// the file system, which costs a summing of per-CPU counters on ext4.
+const char* PseudoFileSystemOf(int fd, dev_t device) {
+  if (major(device) != 0) return nullptr;
   struct statfs fs;
   if (::fstatfs(fd, &fs) != 0) return nullptr;
   const auto magic = static_cast<unsigned long>(fs.f_type);
   if (magic == kTmpfsMagic || magic == kRamfsMagic) {
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && IsDevtmpfs(st.st_dev)) return "devtmpfs";
+    if (IsDevtmpfs(device)) return "devtmpfs";
     if (magic == kTmpfsMagic) return nullptr;
   }
   for (const TPseudoFileSystem& pseudo : kPseudoFileSystems) {
@@ -273,13 +277,47 @@ bool ReadLink(int dir, const std::string& name, std::string& target) {
   }
 }
 
+// The root directory, opened at the first resolution after SetFileRoot named it and kept open
+// until the root is set again: paths resolve against the directory that stood there then, as
+// a process's root stays the directory it changed its root to. A root that cannot be opened
+// is tried again by the next resolution.
+std::mutex& RootMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::shared_ptr<const TFd>& RootFdStorage() {
+  static std::shared_ptr<const TFd> root;
+  return root;
+}
+
+std::shared_ptr<const TFd> OpenRoot(int& error) {
+  std::lock_guard<std::mutex> lock(RootMutex());
+  std::shared_ptr<const TFd>& root = RootFdStorage();
+  if (!root) {
+    const int fd = ::open(RootStorage().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      error = errno;
+      return nullptr;
+    }
+    root = std::make_shared<const TFd>(fd);
+  }
+  return root;
+}
+
+// Whether a path may be resolved by the kernel in one call; cleared for good when the
+// kernel (or a system-call filter) does not offer that call.
+std::atomic<bool> gKernelResolution{true};
+
 // Where a path leads below the root.
 struct TResolved {
-  int error = 0;       // 0 when the entry exists, else why not (ENOENT, ENOTDIR, ELOOP, ...)
-  TFd parent;          // the directory that holds the entry (an O_PATH descriptor)
+  int error = 0;  // 0 when the entry exists, else why not (ENOENT, ENOTDIR, ELOOP, ...)
+  std::shared_ptr<const TFd> root;  // held while `parent` may be the root's descriptor
+  TFd ownParent;                    // the parent when it is a directory below the root
+  int parent = -1;     // the directory that holds the entry (an O_PATH descriptor)
   std::string name;    // the entry's name in it; "." for that directory itself
   struct stat st {};   // the entry itself (never a link when error is 0)
-  std::string inside;  // the entry's resolved path inside the root, as far as it got
+  std::string inside;  // the entry's resolved path inside the root, as far as it got; set
+                       // only when asked for
   // The links that the last component went through, with their owners, in order.
   std::vector<std::pair<std::string, uid_t>> lastLinks;
 };
@@ -290,21 +328,58 @@ std::string JoinInside(const std::vector<std::string>& names) {
   return path.empty() ? "/" : path;
 }
 
+// Resolves `path` with one openat2 call for its directory (RESOLVE_IN_ROOT: ".." stops at the
+// root and link targets, absolute ones too, resolve inside it, exactly as the walk below
+// does; magic links refused) and one status of its last component, when that settles it: the
+// last component is a plain name that is missing or no link. Returns false for everything
+// else (a final link, whose owner counts; ".", "..", a final slash; any failure of the
+// kernel's walk), which the walk then answers with its own causes.
+bool ResolveByKernel(const std::string& path, TResolved& result) {
+  if (!gKernelResolution.load(std::memory_order_relaxed)) return false;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const char* const name = path.c_str() + nameStart;
+  if (*name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  int parent = result.root->Get();
+  TFd dir;
+  if (slash != std::string::npos && path.find_first_not_of('/') < slash) {
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    const std::string dirPath = path.substr(0, slash);
+    const long fd = ::syscall(SYS_openat2, parent, dirPath.c_str(), &how, sizeof how);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG)
+        gKernelResolution.store(false, std::memory_order_relaxed);
+      return false;
+    }
+    dir.Reset(static_cast<int>(fd));
+    parent = dir.Get();
+  }
+  struct stat st;
+  if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return false;
+    result.error = ENOENT;
+    return true;
+  }
+  if (S_ISLNK(st.st_mode)) return false;
+  result.ownParent = std::move(dir);
+  result.parent = parent;
+  result.name = name;
+  result.st = st;
+  return true;
+}
+
 // Resolves `path` inside the root as chroot would, one component at a time with openat and
 // readlinkat: ".." stops at the root, an absolute link target starts again at the root, a
 // relative path starts at the root too. Directories on the way are held open, so that what
 // is finally opened through `parent` is what the walk found.
-TResolved Resolve(const std::string& path) {
-  TResolved result;
-  TFd root(::open(RootStorage().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (root.Get() < 0) {
-    result.error = errno;
-    result.inside = path;
-    return result;
-  }
+void WalkInside(const std::string& path, TResolved& result) {
+  const int root = result.root->Get();
   std::vector<TFd> dirs;  // the directories below the root that lead to where the walk is
   std::vector<std::string> names;
-  auto current = [&]() { return dirs.empty() ? root.Get() : dirs.back().Get(); };
+  auto current = [&]() { return dirs.empty() ? root : dirs.back().Get(); };
   auto stop = [&](int error, const std::string& name, const std::deque<std::string>& left) {
     result.error = error;
     std::vector<std::string> all = names;
@@ -342,17 +417,17 @@ TResolved Resolve(const std::string& path) {
     struct stat st;
     if (::fstatat(current(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       stop(errno, name, pending);
-      return result;
+      return;
     }
     if (S_ISLNK(st.st_mode)) {
       std::string target;
       if (++links > kMaxLinks) {
         stop(ELOOP, name, pending);
-        return result;
+        return;
       }
       if (!ReadLink(current(), name, target)) {
         stop(errno, name, pending);
-        return result;
+        return;
       }
       if (last) {
         std::vector<std::string> at = names;
@@ -375,24 +450,42 @@ TResolved Resolve(const std::string& path) {
     }
     if (!S_ISDIR(st.st_mode)) {
       stop(ENOTDIR, name, pending);
-      return result;
+      return;
     }
     TFd dir(::openat(current(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.Get() < 0) {
       stop(errno, name, pending);
-      return result;
+      return;
     }
     dirs.push_back(std::move(dir));
     names.push_back(std::move(name));
   }
   if (!finalKnown && ::fstatat(current(), final.c_str(), &result.st, AT_SYMLINK_NOFOLLOW) != 0) {
     stop(errno, final, {});
-    return result;
+    return;
   }
   if (final != ".") names.push_back(final);
   result.inside = JoinInside(names);
   result.name = std::move(final);
-  result.parent = dirs.empty() ? std::move(root) : std::move(dirs.back());
+  if (dirs.empty()) {
+    result.parent = root;
+  } else {
+    result.ownParent = std::move(dirs.back());
+    result.parent = result.ownParent.Get();
+  }
+}
+
+// Resolves `path` inside the root (see WalkInside); `wantInside`: the caller needs the resolved
+// path inside the root, which only the walk gives.
+TResolved Resolve(const std::string& path, bool wantInside = false) {
+  TResolved result;
+  result.root = OpenRoot(result.error);
+  if (!result.root) {
+    result.inside = path;
+    return result;
+  }
+  if (!wantInside && ResolveByKernel(path, result)) return result;
+  WalkInside(path, result);
   return result;
 }
 
@@ -417,19 +510,21 @@ std::string DistrustedLinkCause(const TResolved& resolved, uid_t owner) {
 }
 
 // Why the plug-in may not see the entry that `resolved` found, or "": a link it may not
-// follow, or a pseudo file system. The entry is opened without following anything.
+// follow, or a pseudo file system. The entry is opened without following anything, when its
+// status from the resolution does not settle the question already.
 std::string RefusalCause(const TResolved& resolved) {
-  TFd entry(
-      ::openat(resolved.parent.Get(), resolved.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (resolved.lastLinks.empty() && major(resolved.st.st_dev) != 0) return std::string();
+  TFd entry(::openat(resolved.parent, resolved.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st = resolved.st;
   if (!resolved.lastLinks.empty()) {
     // The owner of the link's target, as it is now.
-    struct stat st = resolved.st;
     if (entry.Get() >= 0) ::fstat(entry.Get(), &st);
     std::string cause = DistrustedLinkCause(resolved, st.st_uid);
     if (!cause.empty()) return cause;
   }
   if (entry.Get() >= 0) {
-    if (const char* pseudo = PseudoFileSystemOf(entry.Get())) return PseudoCause(pseudo);
+    if (const char* pseudo = PseudoFileSystemOf(entry.Get(), st.st_dev))
+      return PseudoCause(pseudo);
   }
   return std::string();
 }
@@ -451,18 +546,19 @@ bool IsDirectory(mode_t mode) { return S_ISDIR(mode); }
 
 // Opens the resolved entry with `flags` (never following a link) and checks that it is
 // still of the kind the walk found and that the plug-in may see it; `prefix` begins every
-// message ("cannot read PATH").
-TFd OpenResolved(const TResolved& resolved, int flags, const std::string& prefix) {
-  TFd fd(::openat(resolved.parent.Get(), resolved.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+// message ("cannot read PATH"). `st` receives the opened file's status.
+TFd OpenResolved(const TResolved& resolved, int flags, const std::string& prefix,
+                 struct stat& st) {
+  TFd fd(::openat(resolved.parent, resolved.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
   if (fd.Get() < 0) Fail(prefix + ": " + ErrnoText(errno));
-  struct stat st;
   if (::fstat(fd.Get(), &st) != 0) Fail(prefix + ": " + ErrnoText(errno));
   if ((st.st_mode & S_IFMT) != (resolved.st.st_mode & S_IFMT)) {
     Fail(prefix + ": it changed while it was opened");
   }
   std::string cause = DistrustedLinkCause(resolved, st.st_uid);
   if (!cause.empty()) Fail(prefix + ": " + cause);
-  if (const char* pseudo = PseudoFileSystemOf(fd.Get())) Fail(prefix + ": " + PseudoCause(pseudo));
+  if (const char* pseudo = PseudoFileSystemOf(fd.Get(), st.st_dev))
+    Fail(prefix + ": " + PseudoCause(pseudo));
   return fd;
 }
 
@@ -824,7 +920,7 @@ bool IsPathArgument(const std::string& argument) {
 // as the plug-in's own paths are. An entry that the plug-in may not see is refused; one that
 // does not exist is handed on mapped as far as the walk got, for the command to report.
 std::string MapPathArgument(const std::string& argument, const std::string& command) {
-  TResolved resolved = Resolve(argument);
+  TResolved resolved = Resolve(argument, /*wantInside=*/true);
   if (resolved.error == 0) {
     const std::string cause = RefusalCause(resolved);
     if (!cause.empty()) Fail("cannot run " + command + " on " + argument + ": " + cause);
@@ -852,10 +948,15 @@ void SetFileRoot(std::string root) {
     root = base + root;
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::lock_guard<std::mutex> lock(RootMutex());
   RootStorage() = std::move(root);
+  RootFdStorage().reset();
 }
 
 const std::string& GetFileRoot() { return RootStorage(); }
+
+void SetKernelPathResolution(bool enabled) { gKernelResolution.store(enabled); }
+bool GetKernelPathResolution() { return gKernelResolution.load(); }
 
 std::size_t DefaultReadLimit() {
   static const std::size_t limit = [] {
@@ -900,7 +1001,8 @@ std::vector<std::string> TOSSpecific::ListDir(std::string path) {
   TResolved resolved = Resolve(path);
   if (resolved.error != 0) Fail(prefix + ": " + ErrnoText(resolved.error));
   if (!S_ISDIR(resolved.st.st_mode)) Fail(prefix + ": " + ErrnoText(ENOTDIR));
-  TFd fd = OpenResolved(resolved, O_RDONLY | O_DIRECTORY, prefix);
+  struct stat st;
+  TFd fd = OpenResolved(resolved, O_RDONLY | O_DIRECTORY, prefix, st);
   DIR* dir = ::fdopendir(fd.Get());
   if (dir == nullptr) Fail(prefix + ": " + ErrnoText(errno));
   fd.Release();  // the stream owns it now
@@ -937,9 +1039,8 @@ std::string TOSSpecific::CaptureFile(std::string path) {
     Fail(prefix + ": " + FileTypeText(resolved.st.st_mode) + ", not a regular file");
   }
   // O_NONBLOCK: should the entry have become a FIFO meanwhile, opening it must not wait.
-  TFd fd = OpenResolved(resolved, O_RDONLY | O_NONBLOCK, prefix);
   struct stat st;
-  if (::fstat(fd.Get(), &st) != 0) ThrowReadError(errno, path);
+  TFd fd = OpenResolved(resolved, O_RDONLY | O_NONBLOCK, prefix, st);
   const auto size = static_cast<std::size_t>(st.st_size);
   const std::size_t limit = GetReadLimit();
   if (size > limit) {

@@ -129,6 +129,20 @@ TEST_F(RootedTree, RootIsNormalisedAndFixedWhenSet) {
   EXPECT_FALSE(TOSSpecific::FileExists("/etc/syslog.conf"));
 }
 
+// The root is the directory that stood at its path when the first path was resolved after
+// it was set, as a changed root stays the directory changed to; setting it again looks anew.
+TEST_F(RootedTree, TheRootStaysTheDirectoryFirstUsedUntilItIsSetAgain) {
+  tree.Write("root/file", "first\n");
+  SetFileRoot(tree.Abs("root"));
+  EXPECT_EQ(TOSSpecific::CaptureFile("/file"), "first\n");
+  ASSERT_EQ(rename(tree.Abs("root").c_str(), tree.Abs("moved").c_str()), 0);
+  tree.Write("root/file", "second\n");
+  EXPECT_EQ(TOSSpecific::CaptureFile("/file"), "first\n");
+  EXPECT_EQ(TOSSpecific::ListDir("/"), Names{"file"});
+  SetFileRoot(tree.Abs("root"));
+  EXPECT_EQ(TOSSpecific::CaptureFile("/file"), "second\n");
+}
+
 TEST_F(RootedTree, ListDirSortsByBytesAndFailsLoudly) {
   const Names created = {"b", "B", "a", "_x", ".hidden", "10", "9", "\xc3\xa9t\xc3\xa9", "Z"};
   for (const std::string& name : created) tree.Write("sorted/" + name, "");

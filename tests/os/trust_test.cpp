@@ -44,7 +44,21 @@ std::string PseudoCause(const std::string& fileSystem) {
   return "it lies on " + fileSystem + ", a pseudo file system, which holds no files";
 }
 
-TEST(PseudoFileSystems, HoldNoFilesWhateverPathOrLinkLeadsThere) {
+// Runs each test twice: with paths resolved by the kernel in one call where it can, and with
+// every path walked one component at a time. Both must give the same answers and causes.
+class TBothResolutions : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { NQORHVX20::SetKernelPathResolution(GetParam()); }
+  void TearDown() override { NQORHVX20::SetKernelPathResolution(true); }
+};
+
+std::string ResolutionName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Kernel" : "Walk";
+}
+
+class PseudoFileSystems : public TBothResolutions {};
+
+TEST_P(PseudoFileSystems, HoldNoFilesWhateverPathOrLinkLeadsThere) {
   hvxkit::THostKit kit;
   hvxkit::TTempTree tree;
   tree.Symlink("/proc/self/environ", "environ");
@@ -93,7 +107,7 @@ TEST(PseudoFileSystems, HoldNoFilesWhateverPathOrLinkLeadsThere) {
   }
 }
 
-TEST(PseudoFileSystems, AnOrdinaryTmpfsStillHoldsFiles) {
+TEST_P(PseudoFileSystems, AnOrdinaryTmpfsStillHoldsFiles) {
   hvxkit::THostKit kit;
   if (!MountedAs("/dev/shm", "tmpfs")) GTEST_SKIP() << "no tmpfs at /dev/shm";
   char path[] = "/dev/shm/hvx-trust-XXXXXX";
@@ -109,9 +123,10 @@ TEST(PseudoFileSystems, AnOrdinaryTmpfsStillHoldsFiles) {
 
 // The links belong to uid 65534, which owns nothing else here; changing a link's owner takes
 // root.
-class LinkOwners : public ::testing::Test {
+class LinkOwners : public TBothResolutions {
  protected:
   void SetUp() override {
+    TBothResolutions::SetUp();
     if (geteuid() != 0) GTEST_SKIP() << "changing a link's owner takes root";
     tree.Write("secret", "root only\n");
     tree.Chmod("secret", 0600);
@@ -137,7 +152,7 @@ class LinkOwners : public ::testing::Test {
   hvxkit::TTempTree tree;
 };
 
-TEST_F(LinkOwners, ALinkIsFollowedOnlyWhenOwnedByRootOrItsTargetsOwner) {
+TEST_P(LinkOwners, ALinkIsFollowedOnlyWhenOwnedByRootOrItsTargetsOwner) {
   struct TCase {
     std::string path;
     std::string text;         // what CaptureFile gives when the link is followed
@@ -174,7 +189,7 @@ TEST_F(LinkOwners, ALinkIsFollowedOnlyWhenOwnedByRootOrItsTargetsOwner) {
 }
 
 // Every failure that becomes an exception is also the host's Warning, word for word.
-TEST_F(LinkOwners, EveryRefusalIsAlsoAWarning) {
+TEST_P(LinkOwners, EveryRefusalIsAlsoAWarning) {
   tree.MakeFifo("fifo");
   for (const std::string path : {"/by-other", "/missing", "/fifo", "/dir", ""}) {
     SCOPED_TRACE(path);
@@ -187,9 +202,10 @@ TEST_F(LinkOwners, EveryRefusalIsAlsoAWarning) {
 // With a root, paths resolve as chroot would resolve them: ".." stops at the root, and link
 // targets, absolute or climbing, stay inside it. The tree holds the root and, beside it, a
 // file of the same name that nothing may reach.
-class ChrootResolution : public ::testing::Test {
+class ChrootResolution : public TBothResolutions {
  protected:
   void SetUp() override {
+    TBothResolutions::SetUp();
     tree.Write("outside", "escaped\n");
     tree.Write("root/outside", "inside the root\n");
     tree.Write("root/etc/conf", "conf\n");
@@ -204,7 +220,7 @@ class ChrootResolution : public ::testing::Test {
   hvxkit::TTempTree tree;
 };
 
-TEST_F(ChrootResolution, DotDotStopsAtTheRootAndLinksResolveInsideIt) {
+TEST_P(ChrootResolution, DotDotStopsAtTheRootAndLinksResolveInsideIt) {
   struct TCase {
     std::string path;
     std::string text;
@@ -230,7 +246,7 @@ TEST_F(ChrootResolution, DotDotStopsAtTheRootAndLinksResolveInsideIt) {
   EXPECT_FALSE(TOSSpecific::FileExists("/etc/conf/"));  // a final slash asks for a directory
 }
 
-TEST_F(ChrootResolution, CommandFileArgumentsAreMappedAsTheRootResolvesThem) {
+TEST_P(ChrootResolution, CommandFileArgumentsAreMappedAsTheRootResolvesThem) {
   const std::string& root = GetFileRoot();
   EXPECT_EQ(TOSSpecific::SpawnProcess("cat", {"/var/climbing"}), "inside the root\n");
   EXPECT_EQ(TOSSpecific::SpawnProcess("cat", {"../outside"}), "inside the root\n");
@@ -241,5 +257,9 @@ TEST_F(ChrootResolution, CommandFileArgumentsAreMappedAsTheRootResolvesThem) {
                                                  "../x", "-c", "word"}),
             root + "/etc/conf|" + root + "/etc/none|" + root + "/x|-c|word|");
 }
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, PseudoFileSystems, ::testing::Bool(), ResolutionName);
+INSTANTIATE_TEST_SUITE_P(Resolutions, LinkOwners, ::testing::Bool(), ResolutionName);
+INSTANTIATE_TEST_SUITE_P(Resolutions, ChrootResolution, ::testing::Bool(), ResolutionName);
 
 }  // namespace
