@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,15 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "host/host.h"
 #include "hostcontrol.h"
+#include "orderedformat.h"
 #include "output.h"
 #include "request.h"
 
@@ -35,9 +39,12 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Output is handed to the system in chunks of about this size: a million instances print
-// with a few hundred writes and without holding the whole text.
-constexpr std::size_t kOutputChunk = std::size_t{1} << 20;
+// Instances are formatted in chunks of this many, each chunk's text written in one call: a
+// million instances print with about a thousand writes and without holding the whole text.
+constexpr std::size_t kFormatChunk = 1024;
+// The most threads that format instances; past four the formatting outpaces what a pipe or
+// file takes.
+constexpr unsigned kMaxFormatThreads = 4;
 
 // The repository outlives Run on purpose: freeing a million instances one by one costs more
 // than printing them, and the process ends right after. Reachable from here, it is no leak;
@@ -92,12 +99,20 @@ class THelpFormatter : public CLI::Formatter {
 class TOutput {
  public:
   std::string& Buffer() { return m_buffer; }
-  void FlushIfFull() {
-    if (m_buffer.size() >= kOutputChunk) Flush();
-  }
   void Flush() {
-    const char* data = m_buffer.data();
-    std::size_t left = m_buffer.size();
+    WriteAll(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+  }
+  // Writes `text` after what the buffer holds, without copying it into the buffer.
+  void Write(const std::string& text) {
+    Flush();
+    WriteAll(text.data(), text.size());
+  }
+  bool Ok() const { return m_ok; }
+  int Error() const { return m_error; }
+
+ private:
+  void WriteAll(const char* data, std::size_t left) {
     while (left > 0 && m_ok) {
       ssize_t written = ::write(STDOUT_FILENO, data, left);
       if (written < 0) {
@@ -109,16 +124,23 @@ class TOutput {
       data += written;
       left -= static_cast<std::size_t>(written);
     }
-    m_buffer.clear();
   }
-  bool Ok() const { return m_ok; }
-  int Error() const { return m_error; }
 
- private:
   std::string m_buffer;
   bool m_ok = true;
   int m_error = 0;
 };
+
+// The threads that format the output: as many as the processors this process may run on, up
+// to kMaxFormatThreads.
+unsigned FormatThreads() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  int processors = 0;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = CPU_COUNT(&allowed);
+  if (processors <= 0) processors = static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp(processors, 1, static_cast<int>(kMaxFormatThreads)));
+}
 
 // A usage error, in one line.
 void PrintUsageError(const std::string& message) {
@@ -423,11 +445,15 @@ int Run(const TOptions& options) {
   } else {
     const hvxhost::EFormat format =
         options.format == "json" ? hvxhost::EFormat::eJson : hvxhost::EFormat::eMof;
-    for (const std::shared_ptr<ICIMInstance>& instance : data->GetAllCommitted()) {
-      if (!isPrinted(*instance)) continue;
-      hvxhost::AppendInstance(output.Buffer(), *instance, format);
-      output.FlushIfFull();
-    }
+    const std::deque<std::shared_ptr<ICIMInstance>>& committed = data->GetAllCommitted();
+    hvxhost::FormatInOrder(
+        committed.size(), kFormatChunk, FormatThreads(),
+        [&](std::size_t begin, std::size_t end, std::string& out) {
+          for (std::size_t i = begin; i < end; ++i) {
+            if (isPrinted(*committed[i])) hvxhost::AppendInstance(out, *committed[i], format);
+          }
+        },
+        [&output](const std::string& text) { output.Write(text); });
   }
   output.Flush();
   if (!output.Ok()) {
