@@ -20,16 +20,16 @@
 #include "host/osaccess.h"
 
 #include <dirent.h>
-#include <linux/openat2.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -313,9 +313,9 @@ struct TResolved {
   int error = 0;  // 0 when the entry exists, else why not (ENOENT, ENOTDIR, ELOOP, ...)
   std::shared_ptr<const TFd> root;  // held while `parent` may be the root's descriptor
   TFd ownParent;                    // the parent when it is a directory below the root
-  int parent = -1;     // the directory that holds the entry (an O_PATH descriptor)
-  std::string name;    // the entry's name in it; "." for that directory itself
-  struct stat st {};   // the entry itself (never a link when error is 0)
+  int parent = -1;                  // the directory that holds the entry (an O_PATH descriptor)
+  std::string name;                 // the entry's name in it; "." for that directory itself
+  struct stat st {};                // the entry itself (never a link when error is 0)
   std::string inside;  // the entry's resolved path inside the root, as far as it got; set
                        // only when asked for
   // The links that the last component went through, with their owners, in order.
@@ -523,8 +523,7 @@ std::string RefusalCause(const TResolved& resolved) {
     if (!cause.empty()) return cause;
   }
   if (entry.Get() >= 0) {
-    if (const char* pseudo = PseudoFileSystemOf(entry.Get(), st.st_dev))
-      return PseudoCause(pseudo);
+    if (const char* pseudo = PseudoFileSystemOf(entry.Get(), st.st_dev)) return PseudoCause(pseudo);
   }
   return std::string();
 }
@@ -547,8 +546,7 @@ bool IsDirectory(mode_t mode) { return S_ISDIR(mode); }
 // Opens the resolved entry with `flags` (never following a link) and checks that it is
 // still of the kind the walk found and that the plug-in may see it; `prefix` begins every
 // message ("cannot read PATH"). `st` receives the opened file's status.
-TFd OpenResolved(const TResolved& resolved, int flags, const std::string& prefix,
-                 struct stat& st) {
+TFd OpenResolved(const TResolved& resolved, int flags, const std::string& prefix, struct stat& st) {
   TFd fd(::openat(resolved.parent, resolved.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
   if (fd.Get() < 0) Fail(prefix + ": " + ErrnoText(errno));
   if (::fstat(fd.Get(), &st) != 0) Fail(prefix + ": " + ErrnoText(errno));

@@ -28,12 +28,12 @@ TEST(FormatInOrder, HandsEveryChunkOnInOrder) {
     unsigned threads;
   };
   const TCase cases[] = {
-      {0, 4, 4},  {1, 4, 4},    {4, 4, 4},   {5, 4, 4},   {1000, 7, 1},
+      {0, 4, 4},    {1, 4, 4},    {4, 4, 4},    {5, 4, 4},      {1000, 7, 1},
       {1000, 7, 3}, {1000, 1, 4}, {1000, 0, 2}, {999, 1000, 4}, {10000, 16, 8},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.count) + " items, chunks of " + std::to_string(c.chunk) +
-                 ", " + std::to_string(c.threads) + " threads");
+    SCOPED_TRACE(std::to_string(c.count) + " items, chunks of " + std::to_string(c.chunk) + ", " +
+                 std::to_string(c.threads) + " threads");
     std::string out;
     std::size_t sinks = 0;
     const std::thread::id caller = std::this_thread::get_id();
