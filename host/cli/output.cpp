@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "escapescan.h"
 #include "hostcontrol.h"
 
 namespace hvxhost {
@@ -50,9 +51,12 @@ class TSizedWriter {
     std::memcpy(m_at, text, size);
     m_at += size;
   }
+  // A literal's length is known here, so the copy is a few moves instead of a call.
   template <std::size_t N>
   void Put(const char (&text)[N]) {
-    Put(text, N - 1);
+    static_assert(N > 1, "an empty literal puts nothing");
+    std::memcpy(m_at, text, N - 1);
+    m_at += N - 1;
   }
   void Put(const std::string& text) { Put(text.data(), text.size()); }
   void Put(const NQORHVX20::TCIMDateTime& when) { m_at += when.WriteText(m_at); }
@@ -77,8 +81,10 @@ struct TMofEscapes {
 constexpr TMofEscapes kMofEscapes;
 
 std::size_t MofEscapedSize(std::string_view text) {
-  std::size_t size = 0;
-  for (unsigned char c : text) size += kMofEscapes.length[c];
+  std::size_t size = text.size();
+  NQORHVX20::ForEachEscaped<NQORHVX20::EEscapes::eMof>(text, [&](std::size_t at) {
+    size += kMofEscapes.length[static_cast<unsigned char>(text[at])] - 1u;
+  });
   return size;
 }
 
@@ -90,9 +96,8 @@ void PutMofEscaped(TSizedWriter& out, std::string_view text, std::size_t size) {
   }
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t start = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
+  NQORHVX20::ForEachEscaped<NQORHVX20::EEscapes::eMof>(text, [&](std::size_t at) {
     const auto c = static_cast<unsigned char>(text[at]);
-    if (kMofEscapes.length[c] == 1) continue;
     out.Put(text.data() + start, at - start);
     start = at + 1;
     switch (c) {
@@ -122,17 +127,18 @@ void PutMofEscaped(TSizedWriter& out, std::string_view text, std::size_t size) {
         out.Put(hex, sizeof hex);
       }
     }
-  }
+  });
   out.Put(text.data() + start, text.size() - start);
 }
 
-// A value's text: a string's own bytes (no copy), or the text of a reference or date-time,
-// kept in `storage`.
+// A value's text: a string's or a reference's own bytes (no copy), or the text of a
+// date-time, kept in `storage`.
 std::string_view ValueText(const NQORHVX20::TCIMValue& value, std::string& storage) {
   if (const std::string* text = value.GetStringPtr()) return *text;
   if (const NQORHVX20::TCIMReference* reference = value.GetReferencePtr()) {
-    storage = reference->ToString();
-  } else if (const NQORHVX20::TCIMDateTime* when = value.GetDateTimePtr()) {
+    return reference->ToString();
+  }
+  if (const NQORHVX20::TCIMDateTime* when = value.GetDateTimePtr()) {
     storage.resize(NQORHVX20::TCIMDateTime::kMaxTextLength);
     storage.resize(when->WriteText(&storage[0]));
   } else {
@@ -152,24 +158,20 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
   const std::string& className = NQORHVX20::GetInstanceClassName(instance);
   const auto& properties = NQORHVX20::GetInstanceProperties(instance);
 
-  // The escaped size of each value, measured once; the texts of references and date-times
-  // are made once and kept for the second pass.
+  // The escaped size of each value, measured once. A date-time is written twice instead of
+  // kept: its text is a few digits that need no escapes.
   struct TValue {
     std::string_view text;
     std::size_t size;
+    const NQORHVX20::TCIMDateTime* when;
   };
   constexpr std::size_t kSmall = 16;
   TValue smallValues[kSmall];
-  std::string smallStorage[kSmall];
   std::vector<TValue> largeValues;
-  std::vector<std::string> largeStorage;
   TValue* values = smallValues;
-  std::string* storage = smallStorage;
   if (properties.size() > kSmall) {
     largeValues.resize(properties.size());
-    largeStorage.resize(properties.size());
     values = largeValues.data();
-    storage = largeStorage.data();
   }
 
   std::size_t bound = sizeof kHead + className.size() + sizeof kOpen + sizeof kClose;
@@ -180,9 +182,22 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
       bound += sizeof kNull;
       continue;
     }
-    values[i].text = ValueText(value, storage[i]);
-    values[i].size = MofEscapedSize(values[i].text);
-    bound += sizeof kValueOpen + values[i].size + sizeof kValueClose;
+    TValue& measured = values[i];
+    measured.when = value.GetDateTimePtr();
+    if (measured.when != nullptr) {
+      char text[NQORHVX20::TCIMDateTime::kMaxTextLength];
+      measured.size = measured.when->WriteText(text);
+    } else {
+      if (const std::string* text = value.GetStringPtr()) {
+        measured.text = *text;
+      } else if (const NQORHVX20::TCIMReference* reference = value.GetReferencePtr()) {
+        measured.text = reference->ToString();
+      } else {
+        measured.text = {};
+      }
+      measured.size = MofEscapedSize(measured.text);
+    }
+    bound += sizeof kValueOpen + measured.size + sizeof kValueClose;
   }
 
   TSizedWriter writer(out, bound);
@@ -197,7 +212,11 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
       writer.Put(kNull);
     } else {
       writer.Put(kValueOpen);
-      PutMofEscaped(writer, values[i].text, values[i].size);
+      if (values[i].when != nullptr) {
+        writer.Put(*values[i].when);
+      } else {
+        PutMofEscaped(writer, values[i].text, values[i].size);
+      }
       writer.Put(kValueClose);
     }
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "escapescan.h"
 #include "host/cimobjects.h"
 #include "host/hvxexception.h"
 #include "hostcontrol.h"
@@ -45,14 +46,10 @@ std::string_view KeyValueText(const TCIMValue* value, char* buffer) {
   return {};
 }
 
-// Bytes that the path escapes with a backslash.
-inline bool IsPathSpecial(char c) { return c == '\\' || c == '"'; }
-
+// The size of `text` with a backslash before each '\\' and '"'.
 std::size_t EscapedSize(std::string_view text) {
   std::size_t size = text.size();
-  for (const char c : text) {
-    if (IsPathSpecial(c)) ++size;
-  }
+  ForEachEscaped<EEscapes::ePath>(text, [&size](std::size_t) { ++size; });
   return size;
 }
 
@@ -65,11 +62,13 @@ char* WriteText(char* out, std::string_view text) {
 
 char* WriteEscaped(char* out, std::string_view text, std::size_t escapedSize) {
   if (escapedSize == text.size()) return WriteText(out, text);
-  for (const char c : text) {
-    if (IsPathSpecial(c)) *out++ = '\\';
-    *out++ = c;
-  }
-  return out;
+  std::size_t start = 0;
+  ForEachEscaped<EEscapes::ePath>(text, [&](std::size_t at) {
+    out = WriteText(out, text.substr(start, at - start));
+    *out++ = '\\';
+    start = at;
+  });
+  return WriteText(out, text.substr(start));
 }
 
 // NAMESPACE:CLASS.KEY1="v1",KEY2="v2" from bindings in ascending byte order of their names,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -106,6 +107,62 @@ TEST(InstanceOutput, MofEscapesEachByteAsTheGrammarWritesStrings) {
   std::string out;
   hvxhost::AppendInstance(out, *instance, EFormat::eMof);
   EXPECT_EQ(out, "instance of QORXA_LinuxMessageLog\n{\n    Name = \"" + written + "\";\n};\n\n");
+}
+
+// How MOF writes one byte, spelt out byte by byte.
+std::string MofWritten(unsigned char c) {
+  switch (c) {
+    case '"':
+      return R"(\")";
+    case '\\':
+      return R"(\\)";
+    case '\n':
+      return R"(\n)";
+    case '\t':
+      return R"(\t)";
+    case '\r':
+      return R"(\r)";
+    case '\b':
+      return R"(\b)";
+    case '\f':
+      return R"(\f)";
+    default:
+      break;
+  }
+  if (c < 0x20 || c == 0x7f) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%04X", c);
+    return hex;
+  }
+  return std::string(1, static_cast<char>(c));
+}
+
+// Values are searched for escaped bytes many bytes at a time: every byte, at every place in
+// values longer than one such step, and two of them side by side, is still written as above.
+TEST(InstanceOutput, MofEscapesEveryByteWhereverItStands) {
+  hvxkit::THostKit kit;
+  auto cls = kit.Class("QORXA_LinuxMessageLog");
+  for (std::size_t length : {15, 16, 17, 31, 33, 47}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        const auto c = static_cast<unsigned char>(byte);
+        std::string value(length, 'x');
+        value[at] = static_cast<char>(c);
+        std::string written = std::string(at, 'x') + MofWritten(c);
+        if (at + 1 < length) {
+          value[at + 1] = '"';
+          written += R"(\")" + std::string(length - at - 2, 'x');
+        }
+        auto instance = cls->CreateInstance(kNoOptions);
+        instance->SetPropertyValue("Name", TCIMValue(value), kNoOptions);
+        std::string out;
+        hvxhost::AppendInstance(out, *instance, EFormat::eMof);
+        ASSERT_EQ(out,
+                  "instance of QORXA_LinuxMessageLog\n{\n    Name = \"" + written + "\";\n};\n\n")
+            << "length " << length << ", byte " << byte << " at " << at;
+      }
+    }
+  }
 }
 
 // Instances far larger than the usual few hundred bytes come out whole, in both formats.

@@ -34,6 +34,29 @@ TEST(ReferenceText, KeysInByteOrderWithQuotesAndBackslashesEscaped) {
   }
 }
 
+// Key values are searched for quotes and backslashes many bytes at a time: one at every place
+// of values longer than one such step, next to another, is escaped all the same, and no
+// other byte is.
+TEST(ReferenceText, QuotesAndBackslashesAreEscapedWhereverTheyStand) {
+  for (std::size_t length : {15, 16, 17, 32, 33, 47}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char special : {'"', '\\', '\x01', '\x7f', '\xff'}) {
+        std::string value(length, 'v');
+        value[at] = special;
+        const bool escaped = special == '"' || special == '\\';
+        std::string written = std::string(at, 'v') + (escaped ? "\\" : "") + special;
+        if (at + 1 < length) {
+          value[at + 1] = '\\';
+          written += "\\\\" + std::string(length - at - 2, 'v');
+        }
+        ASSERT_EQ(TCIMReference("ns", "C", {{"K", TCIMValue(value)}}).ToString(),
+                  "ns:C.K=\"" + written + "\"")
+            << "length " << length << ", byte " << int(special) << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(ReferenceText, NestedReferenceIsEscapedOnceMore) {
   const TCIMReference inner("root/cimv2", "L", {{"Name", TCIMValue(R"(a"b)")}});
   const TCIMReference outer("root/cimv2", "A", {{"Log", TCIMValue(inner)}});
