@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "readers/config/rsyslogconf.h"
@@ -37,6 +38,25 @@ void SyslogNg(benchmark::State& state, int piece) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The floor of both readers: one pass over the same text that finds its line ends, the least
+// that any reader of a line-oriented text does.
+void LineEnds(benchmark::State& state, const char* piece) {
+  const std::string text = Repeated(piece, static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::size_t lines = 0;
+    for (const char *at = text.data(), *end = at + text.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr; ++at) {
+      ++lines;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetComplexityN(static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void RsyslogFloor(benchmark::State& state, int piece) { LineEnds(state, kRsyslogPieces[piece]); }
+void SyslogNgFloor(benchmark::State& state, int piece) { LineEnds(state, kSyslogNgPieces[piece]); }
+
 }  // namespace
 
 #define HVX_LINEAR(function, piece)                      \
@@ -59,5 +79,7 @@ HVX_LINEAR(SyslogNg, 2);
 HVX_LINEAR(SyslogNg, 3);
 HVX_LINEAR(SyslogNg, 4);
 HVX_LINEAR(SyslogNg, 5);
+HVX_LINEAR(RsyslogFloor, 6);
+HVX_LINEAR(SyslogNgFloor, 5);
 
 BENCHMARK_MAIN();

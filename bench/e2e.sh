@@ -11,8 +11,9 @@
 #                 bench/capture (default build-release; environment BUILD)
 #   --scale F     size factor of the trees, e.g. 0.01 for a smoke run (default 1; SCALE)
 #   --runs N      timed runs per command (default 5; RUNS). A tree where a warm-up run
-#                 takes more than 10 s gets 3 runs, J (commands of some 40 ms, where one
-#                 run's noise is a large part) 3 x N; the table shows the count.
+#                 takes more than 10 s gets 3 runs, one whose every command's warm-up takes
+#                 under 0.2 s (L, R, S and J here, where a few milliseconds of noise are a
+#                 large part of a run) 3 x N; the table shows the count.
 #   --trees LIST  which trees to run (default "L R M S W U J"; TREES)
 #   --keep        keep the trees (their directory is printed) instead of removing them
 #
@@ -40,6 +41,9 @@ keep=${KEEP:-0}
 # A tree whose warm-up run takes longer than this (in seconds) gets slow_runs runs.
 slow_limit=10
 slow_runs=3
+# A tree whose every command's warm-up run takes less than this (in milliseconds) gets three
+# times the runs: a few milliseconds of noise are a large part of such a run.
+short_limit_ms=200
 # The record cap of tree M.
 m_cap=1000000
 # The default record cap, and so the entries that the collector asks journalctl for (one
@@ -167,7 +171,7 @@ get_cmd() { eval "cmd=(\"\${$1[@]}\")"; }
 # interleaved, the order turned round on every other run. Sets `tree_runs`.
 measure() {
   local tree=$1; shift
-  local names=("$@") name i t0 t1 slow=0 cmd=()
+  local names=("$@") name i t0 t1 slow=0 short=1 cmd=()
   for name in "${names[@]}"; do
     rm -f "$work/$name.samples"
     get_cmd "$name"
@@ -175,9 +179,10 @@ measure() {
     "${cmd[@]}" >/dev/null 2>&1 || { log "$name failed: ${cmd[*]}"; exit 1; }
     t1=$(date +%s%N)
     if (( (t1 - t0) / 1000000000 >= slow_limit )); then slow=1; fi
+    if (( (t1 - t0) / 1000000 >= short_limit_ms )); then short=0; fi
   done
   tree_runs=$runs
-  if [[ $tree = J ]]; then tree_runs=$((runs * 3)); fi
+  if (( short )); then tree_runs=$((runs * 3)); fi
   if (( slow && runs > slow_runs )); then tree_runs=$slow_runs; fi
   log "tree $tree: $tree_runs runs of ${names[*]}"
   for ((i = 0; i < tree_runs; i++)); do

@@ -172,6 +172,17 @@ void BM_SplitAndStamp(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitAndStamp)->Arg(eClassicLines)->Arg(eRfc3339Lines)->Arg(eMixedLines);
 
+// The floor of BM_SplitAndStamp: the least that any reader of the line's fields does, one
+// pass over the line for the ": " that ends its header, nothing parsed; same lines.
+void BM_SplitFloor(benchmark::State& state) {
+  TLineCycle lines(static_cast<ELineFormat>(state.range(0)));
+  for (auto _ : state) {
+    const std::string& line = lines.Next();
+    benchmark::DoNotOptimize(line.find(": "));
+  }
+}
+BENCHMARK(BM_SplitFloor)->Arg(eClassicLines)->Arg(eRfc3339Lines)->Arg(eMixedLines);
+
 // The collector's own operation: a property map per line, host date-time and values included;
 // over classic (0), RFC 3339 (1) and mixed (2) lines.
 void BM_GetRecordProperties(benchmark::State& state) {
