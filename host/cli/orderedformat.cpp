@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -89,7 +90,7 @@ void FormatInOrder(std::size_t count, std::size_t chunkItems, unsigned threads,
   const auto range = [&](std::size_t chunk) {
     return std::make_pair(chunk * chunkItems, std::min(count, (chunk + 1) * chunkItems));
   };
-  if (threads <= 1 || chunks <= 1) {
+  const auto alone = [&] {
     std::string text;
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
       text.clear();
@@ -97,6 +98,9 @@ void FormatInOrder(std::size_t count, std::size_t chunkItems, unsigned threads,
       format(begin, end, text);
       sink(text);
     }
+  };
+  if (threads <= 1 || chunks <= 1) {
+    alone();
     return;
   }
 
@@ -116,8 +120,20 @@ void FormatInOrder(std::size_t count, std::size_t chunkItems, unsigned threads,
       ring.Stop(std::current_exception());
     }
   };
+  // Fewer threads than asked for do the same work, and none at all leave it to this one: a
+  // process limit must not cost the output.
+  for (std::size_t i = 0; i < workers; ++i) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (pool.empty()) {
+    alone();
+    return;
+  }
   try {
-    for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
     std::string text;
     for (std::size_t chunk = 0; chunk < chunks && ring.Get(chunk, text); ++chunk) sink(text);
   } catch (...) {

@@ -17,9 +17,10 @@ using TChunkSink = std::function<void(const std::string& text)>;
 
 // Formats the items [0, count) in chunks of `chunkItems` on up to `threads` threads and hands
 // each chunk's text to `sink` in order; at most two chunks a thread are formatted ahead of the
-// sink, so the memory held stays a few chunks whatever the count. With one thread, or a single
-// chunk, everything happens on the calling thread. An exception from `format` or `sink` is
-// rethrown on the calling thread once the workers have stopped.
+// sink, so the memory held stays a few chunks whatever the count. With one thread, a single
+// chunk, or no thread that can be started, everything happens on the calling thread. An
+// exception from `format` or `sink` is rethrown on the calling thread once the workers have
+// stopped.
 void FormatInOrder(std::size_t count, std::size_t chunkItems, unsigned threads,
                    const TChunkFormatter& format, const TChunkSink& sink);
 

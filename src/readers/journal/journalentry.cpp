@@ -8,13 +8,13 @@ namespace {
 using nlohmann::json;
 
 // The fields that an entry gives a record; the parser keeps no other member.
-const char kRealtime[] = "__REALTIME_TIMESTAMP";
-const char kHostName[] = "_HOSTNAME";
-const char kIdentifier[] = "SYSLOG_IDENTIFIER";
-const char kCommand[] = "_COMM";
-const char kPid[] = "_PID";
-const char kSyslogPid[] = "SYSLOG_PID";
-const char kMessage[] = "MESSAGE";
+constexpr char kRealtime[] = "__REALTIME_TIMESTAMP";
+constexpr char kHostName[] = "_HOSTNAME";
+constexpr char kIdentifier[] = "SYSLOG_IDENTIFIER";
+constexpr char kCommand[] = "_COMM";
+constexpr char kPid[] = "_PID";
+constexpr char kSyslogPid[] = "SYSLOG_PID";
+constexpr char kMessage[] = "MESSAGE";
 
 bool Wanted(const std::string& key) {
   return key == kMessage || key == kHostName || key == kRealtime || key == kIdentifier ||
@@ -63,9 +63,139 @@ bool ParseRealtime(const std::string& text, uint64_t* out) {
   return !text.empty() && error == std::errc() && stop == end;
 }
 
+// The texts of the wanted fields, by the order of kFields; empty for a field not given.
+enum EField { eRealtime, eHostName, eIdentifier, eCommand, ePid, eSyslogPid, eMessage, eFields };
+constexpr const char* kFields[eFields] = {kRealtime, kHostName,  kIdentifier, kCommand,
+                                          kPid,      kSyslogPid, kMessage};
+constexpr std::string_view kFieldNames[eFields] = {kRealtime, kHostName,  kIdentifier, kCommand,
+                                                   kPid,      kSyslogPid, kMessage};
+using TFieldTexts = std::string[eFields];
+
+// The entry that the fields' texts give.
+void ComposeEntry(TFieldTexts& texts, sJournalEntry* entry) {
+  entry->hasRealtime = ParseRealtime(texts[eRealtime], &entry->realtime);
+  if (!entry->hasRealtime) entry->realtime = 0;
+  entry->hostName = std::move(texts[eHostName]);
+  entry->message = std::move(texts[eMessage]);
+  std::string& name = texts[eIdentifier].empty() ? texts[eCommand] : texts[eIdentifier];
+  const std::string& pid = texts[ePid].empty() ? texts[eSyslogPid] : texts[ePid];
+  entry->source = std::move(name);
+  if (!pid.empty()) {
+    entry->source.push_back('[');
+    entry->source.append(pid);
+    entry->source.push_back(']');
+  }
+}
+
+// One pass over a line of the shape that journalctl writes nearly always: one object whose
+// keys and values are all strings of printable ASCII, with the one-character JSON escapes (\"
+// \\ \/ \b \f \n \r \t), blanks between the tokens. The wanted fields' texts are read on the
+// way, every other value only stepped over. Anything else (a value that is no string, a \u
+// escape, a byte outside printable ASCII, a line that is no such object) ends the pass with
+// false, and the JSON library reads the line instead, so that every line gets the library's
+// reading; a repeated member counts with its last value, as the library keeps it.
+class TJournalSkim {
+ public:
+  TJournalSkim(std::string_view line, TFieldTexts& texts)
+      : m_at(line.data()), m_end(m_at + line.size()), m_texts(texts) {}
+
+  bool Read() {
+    SkipBlanks();
+    if (!Take('{')) return false;
+    SkipBlanks();
+    if (Take('}')) return AtEnd();
+    for (;;) {
+      m_key.clear();
+      if (!Take('"') || !String(&m_key)) return false;
+      SkipBlanks();
+      if (!Take(':')) return false;
+      SkipBlanks();
+      std::string* field = FieldOf(m_key);
+      if (field != nullptr) field->clear();
+      if (!Take('"') || !String(field)) return false;
+      SkipBlanks();
+      if (Take('}')) return AtEnd();
+      if (!Take(',')) return false;
+      SkipBlanks();
+    }
+  }
+
+ private:
+  // Where the text of member `key` goes, or null for a member that is not wanted.
+  std::string* FieldOf(std::string_view key) {
+    for (int field = 0; field < eFields; ++field) {
+      if (key == kFieldNames[field]) return &m_texts[field];
+    }
+    return nullptr;
+  }
+
+  bool Take(char c) {
+    if (m_at == m_end || *m_at != c) return false;
+    ++m_at;
+    return true;
+  }
+  void SkipBlanks() {
+    while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+      ++m_at;
+  }
+  bool AtEnd() {
+    SkipBlanks();
+    return m_at == m_end;
+  }
+
+  // The rest of a string after its opening quote, into `out` unless it is null.
+  bool String(std::string* out) {
+    const char* run = m_at;
+    for (; m_at != m_end; ++m_at) {
+      const auto c = static_cast<unsigned char>(*m_at);
+      if (c == '"') {
+        if (out != nullptr) out->append(run, static_cast<std::size_t>(m_at - run));
+        ++m_at;
+        return true;
+      }
+      if (c < 0x20 || c > 0x7f) return false;
+      if (c != '\\') continue;
+      if (out != nullptr) out->append(run, static_cast<std::size_t>(m_at - run));
+      if (++m_at == m_end) return false;
+      const char unescaped = Unescaped(*m_at);
+      if (unescaped == '\0') return false;
+      if (out != nullptr) out->push_back(unescaped);
+      run = m_at + 1;
+    }
+    return false;
+  }
+
+  // The byte that a one-character escape stands for, or NUL for any other.
+  static char Unescaped(char c) {
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        return c;
+      case 'b':
+        return '\b';
+      case 'f':
+        return '\f';
+      case 'n':
+        return '\n';
+      case 'r':
+        return '\r';
+      case 't':
+        return '\t';
+      default:
+        return '\0';
+    }
+  }
+
+  const char* m_at;
+  const char* const m_end;
+  TFieldTexts& m_texts;
+  std::string m_key;  // the member's key, its room kept from member to member
+};
+
 }  // namespace
 
-bool ReadJournalEntry(std::string_view line, sJournalEntry* entry) {
+bool ReadJournalEntryThroughLibrary(std::string_view line, sJournalEntry* entry) {
   *entry = sJournalEntry();
   // No JSON text holds a NUL byte, and the parser would take one for the end of the text.
   if (line.find('\0') != std::string_view::npos) return false;
@@ -78,21 +208,18 @@ bool ReadJournalEntry(std::string_view line, sJournalEntry* entry) {
   };
   const json object = json::parse(line.data(), line.data() + line.size(), keepWanted, false);
   if (!object.is_object()) return false;
-
-  entry->hasRealtime = ParseRealtime(FieldText(object, kRealtime), &entry->realtime);
-  if (!entry->hasRealtime) entry->realtime = 0;
-  entry->hostName = FieldText(object, kHostName);
-  entry->message = FieldText(object, kMessage);
-
-  std::string name = FieldText(object, kIdentifier);
-  if (name.empty()) name = FieldText(object, kCommand);
-  std::string pid = FieldText(object, kPid);
-  if (pid.empty()) pid = FieldText(object, kSyslogPid);
-  entry->source = std::move(name);
-  if (!pid.empty()) {
-    entry->source.push_back('[');
-    entry->source.append(pid);
-    entry->source.push_back(']');
-  }
+  TFieldTexts texts;
+  for (int field = 0; field < eFields; ++field) texts[field] = FieldText(object, kFields[field]);
+  ComposeEntry(texts, entry);
   return true;
+}
+
+bool ReadJournalEntry(std::string_view line, sJournalEntry* entry) {
+  TFieldTexts texts;
+  if (TJournalSkim(line, texts).Read()) {
+    *entry = sJournalEntry();
+    ComposeEntry(texts, entry);
+    return true;
+  }
+  return ReadJournalEntryThroughLibrary(line, entry);
 }
