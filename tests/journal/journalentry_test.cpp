@@ -126,12 +126,13 @@ TEST(JournalEntryTest, TheUsualLinesReadAsTheJsonLibraryReadsThem) {
       R"( "_HOSTNAME" : "node01","SYSLOG_IDENTIFIER":"sshd","_PID":"4242","_COMM":"sshd",)"
       R"("MESSAGE":"Accepted \"key\" for root \\ from 10.0.0.1\tport 22\/tcp","PRIORITY":"6",)"
       R"("MESSAGE":"the second \b\f\n\r one"})";
+  const std::string bytes = "\"\\{}[],: xu0\x01\x7f\x80\xff\t"s + '\0';
   std::vector<std::string> lines;
+  lines.reserve(kGoodLines.size() + (usual.size() + 1) * (bytes.size() + 1));
   for (const TGoodCase& c : kGoodLines) lines.push_back(c.line);
   for (std::size_t length = 0; length <= usual.size(); ++length) {
     lines.push_back(usual.substr(0, length));
   }
-  const std::string bytes = "\"\\{}[],: xu0\x01\x7f\x80\xff\t"s + '\0';
   for (std::size_t at = 0; at < usual.size(); ++at) {
     for (const char byte : bytes) {
       std::string line = usual;
