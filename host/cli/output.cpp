@@ -174,6 +174,8 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
     values = largeValues.data();
   }
 
+  // ValueText's room for a date-time's text, which is never asked for here.
+  std::string noDateTime;
   std::size_t bound = sizeof kHead + className.size() + sizeof kOpen + sizeof kClose;
   for (std::size_t i = 0; i < properties.size(); ++i) {
     const auto& [name, value] = properties[i];
@@ -188,13 +190,7 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
       char text[NQORHVX20::TCIMDateTime::kMaxTextLength];
       measured.size = measured.when->WriteText(text);
     } else {
-      if (const std::string* text = value.GetStringPtr()) {
-        measured.text = *text;
-      } else if (const NQORHVX20::TCIMReference* reference = value.GetReferencePtr()) {
-        measured.text = reference->ToString();
-      } else {
-        measured.text = {};
-      }
+      measured.text = ValueText(value, noDateTime);
       measured.size = MofEscapedSize(measured.text);
     }
     bound += sizeof kValueOpen + measured.size + sizeof kValueClose;

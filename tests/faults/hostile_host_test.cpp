@@ -263,13 +263,8 @@ TEST_P(HostileHostTest, CollectsTheWitnessInFull) {
   EXPECT_TRUE(warned) << "no warning starting \"" << c.warning << "\" in:\n" << outcome.run.err;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<THostCase>& info) {
-  std::string name;
-  for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Catalogue, HostileHostTest, ::testing::ValuesIn(Catalogue()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Catalogue, HostileHostTest, ::testing::ValuesIn(Catalogue()),
+                         hvxkit::CaseName<THostCase>);
 
 // A log appended at full speed while the request runs: the request ends, each record is a whole
 // line that the writer wrote, and the witness is collected in full.

@@ -638,13 +638,8 @@ TEST_P(HostileInputTest, CollectsEverythingElse) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<THostileCase>& info) {
-  std::string name;
-  for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Catalogue, HostileInputTest, ::testing::ValuesIn(Catalogue()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Catalogue, HostileInputTest, ::testing::ValuesIn(Catalogue()),
+                         hvxkit::CaseName<THostileCase>);
 
 // A truncated archive: the decompressor writes what it could read, then fails. The records
 // are the archive's lines up to the cut; none is garbage, and only the line at the cut can

@@ -1,9 +1,12 @@
 // Small helpers that several test suites share: the names of the classes that the collector
 // serves, the severity of its truncation message, an environment variable set for one scope, the
-// place of a call among the recorded host calls, and text split or joined the way the suites
-// compare it.
+// place of a call among the recorded host calls, text split or joined the way the suites
+// compare it, and the names of parameterised cases.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
@@ -119,6 +122,15 @@ inline std::vector<std::string> Concat(std::initializer_list<std::vector<std::st
   for (const std::vector<std::string>& part : parts)
     all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+// A parameterised test's name from its case's `name`: letters and digits kept, every other
+// byte an underscore, as test names allow.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 }  // namespace hvxkit

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,32 @@ void ExpectEntries(Reader read, const std::vector<TCase>& cases) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(hvxkit::Shown(c.text));
     EXPECT_EQ(read(c.text), c.entries);
+  }
+}
+
+// Every prefix of `text` is read, and gives no entry with an empty path.
+template <class Reader>
+void ExpectEveryPrefixRead(Reader read, std::string_view text) {
+  for (std::size_t size = 0; size <= text.size(); ++size) {
+    for (const sConfigEntry& entry : read(text.substr(0, size))) {
+      EXPECT_FALSE(entry.path.empty()) << size;
+    }
+  }
+}
+
+// Each piece repeated over 256 KiB, unbalanced as it is, and put after each prefix, is read
+// to its end: no entry is longer than the text.
+template <class Reader>
+void ExpectRepeatedPiecesRead(Reader read, const std::vector<std::string>& pieces,
+                              const std::vector<std::string>& prefixes) {
+  for (const std::string& piece : pieces) {
+    std::string repeated;
+    while (repeated.size() < (256U << 10)) repeated += piece;
+    for (const std::string& prefix : prefixes) {
+      SCOPED_TRACE(hvxkit::Shown(prefix + piece));
+      const std::string text = prefix + repeated;
+      for (const sConfigEntry& entry : read(text)) EXPECT_LE(entry.path.size(), text.size());
+    }
   }
 }
 

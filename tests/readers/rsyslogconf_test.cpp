@@ -329,32 +329,18 @@ TEST(RsyslogConf, BrokenTextsAndAnyBytesAreRead) {
 }
 
 TEST(RsyslogConf, EveryPrefixOfAShippedTextIsRead) {
-  const std::string text = std::string(kRedHatMain) + kSuseMain + kDebianMain;
-  for (std::size_t size = 0; size <= text.size(); ++size) {
-    const TConfigEntries entries = ReadRsyslogConf(std::string_view(text).substr(0, size));
-    for (const sConfigEntry& entry : entries) EXPECT_FALSE(entry.path.empty()) << size;
-  }
+  configcases::ExpectEveryPrefixRead(ReadRsyslogConf,
+                                     std::string(kRedHatMain) + kSuseMain + kDebianMain);
 }
 
 TEST(RsyslogConf, HugeTextsAreReadToTheirEnd) {
-  // Each piece repeated over a large text, unbalanced as it is, is read to its end. How the
-  // time grows with the text is measured in bench/daemonconf_bench.
-  const std::vector<std::string> pieces = {
-      "(",     "\"",  "'",     "/*",   "*/", "if ", "$IncludeConfig ", ":a, b, ", "a(", "-",
-      "\\",    "{",   "}",     "x=\"", "[",  "#",   ":omfile:",        "*.* ",    "&",  "\n",
-      "root@", ":x:", "stop ",
-  };
-  for (const std::string& piece : pieces) {
-    std::string repeated;
-    while (repeated.size() < (256U << 10)) repeated += piece;
-    for (const std::string& prefix : std::vector<std::string>{"", "action(", "if "}) {
-      SCOPED_TRACE(Shown(prefix + piece));
-      const std::string text = prefix + repeated;
-      for (const sConfigEntry& entry : ReadRsyslogConf(text)) {
-        EXPECT_LE(entry.path.size(), text.size());
-      }
-    }
-  }
+  // How the time grows with the text is measured in bench/daemonconf_bench.
+  configcases::ExpectRepeatedPiecesRead(
+      ReadRsyslogConf,
+      {"(",     "\"",  "'",    "/*",   "*/", "if ", "$IncludeConfig ", ":a, b, ", "a(", "-",
+       "\\",    "{",   "}",    "x=\"", "[",  "#",   ":omfile:",        "*.* ",    "&",  "\n",
+       "root@", ":x:", "stop "},
+      {"", "action(", "if "});
   std::string rules;
   for (int i = 0; i < 50000; ++i) rules += "*.* /var/log/x\n";
   EXPECT_EQ(ReadRsyslogConf(rules).size(), 50000U);

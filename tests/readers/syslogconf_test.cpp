@@ -1,5 +1,6 @@
 // The actions that ReadSyslogConfActions takes from classic syslog.conf texts: comments,
-// continued rules, the split after the selector, the no-sync mark, line ends and NUL bytes.
+// continued rules (and the empty lines that end them), the split after the selector, the
+// no-sync mark, line ends, space that ends a rule and NUL bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -113,6 +114,44 @@ TEST(SyslogConfActions, CarriageReturnsEndRulesButContinueNone) {
       {"*.* \\\r\n/var/log/x\r\n", {"\\"}},
       // A line of a carriage return alone is no empty line: it joins the continued rule.
       {"*.* /var/log/x \\\n\r\n*.* /var/log/y\n", {"/var/log/x", "/var/log/y"}},
+  });
+}
+
+TEST(SyslogConfActions, SpaceThatEndsARuleIsNoPartOfTheAction) {
+  ExpectActions({
+      {"*.* /var/log/x \t \n", {"/var/log/x"}},
+      {"*.* /var/log/x\r\n", {"/var/log/x"}},
+      {"*.* /var/log/x \r", {"/var/log/x"}},
+      {"*.* /var/log/x\r \r\n", {"/var/log/x"}},
+      // With a tab as separator, a trailing blank must not become the split point.
+      {"auth.*\t/var/log/x \r\n", {"/var/log/x"}},
+      {"auth.*\t/var/log/x\t\n", {"/var/log/x"}},
+      // Only the end of the rule: space inside the action stays.
+      {"*.* /var/log/a\rb\n", {"/var/log/a\rb"}},
+      {"*.* /var/log/a b \n", {"/var/log/a b"}},
+      {"*.* -/var/log/x \r\n", {"/var/log/x"}},
+      // A comment after the action stays part of it, so the collector refuses it.
+      {"*.info /var/log/x # main log \r\n", {"/var/log/x # main log"}},
+      // A selector followed by space only has no action.
+      {"*.* \t\r\n", {}},
+      {std::string("*.* /var/log/\0x \n", 17), {std::string("/var/log/\0x", 11)}},
+  });
+}
+
+TEST(SyslogConfActions, EmptyAndBlankLinesEndAContinuedRule) {
+  ExpectActions({
+      {"*.info /var/log/x \\\n\n*.* /var/log/y\n", {"/var/log/x", "/var/log/y"}},
+      {"*.info /var/log/x\\\n \t\n*.* /var/log/y\n", {"/var/log/x", "/var/log/y"}},
+      {"*.info \\\n\n/var/log/x\n", {}},
+      // Several lines of a rule, then the empty line.
+      {"*.info;\\\n mail.none \\\n /var/log/x \\\n\n\n*.* /var/log/y",
+       {"/var/log/x", "/var/log/y"}},
+      // Outside a continued rule, empty lines are simply no rules.
+      {"\n\n*.* /var/log/x\n\n\n*.* /var/log/y\n\n", {"/var/log/x", "/var/log/y"}},
+      // Without the empty line the next line still continues the rule.
+      {"*.info;\\\n  mail.none /var/log/x\n", {"/var/log/x"}},
+      // A comment inside a continued rule is part of it; an empty line after it ends it.
+      {"*.* \\\n# c\\\n\n*.* /var/log/y\n", {"# c", "/var/log/y"}},
   });
 }
 

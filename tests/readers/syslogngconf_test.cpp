@@ -171,31 +171,15 @@ TEST(SyslogNgConf, BrokenTextsAndAnyBytesAreRead) {
 }
 
 TEST(SyslogNgConf, EveryPrefixOfAShippedTextIsRead) {
-  const std::string text = kDebianMain;
-  for (std::size_t size = 0; size <= text.size(); ++size) {
-    const TConfigEntries entries = ReadSyslogNgConf(std::string_view(text).substr(0, size));
-    for (const sConfigEntry& entry : entries) EXPECT_FALSE(entry.path.empty()) << size;
-  }
+  configcases::ExpectEveryPrefixRead(ReadSyslogNgConf, kDebianMain);
 }
 
 TEST(SyslogNgConf, HugeTextsAreReadToTheirEnd) {
-  // Each piece repeated over a large text, unbalanced as it is, is read to its end. How the
-  // time grows with the text is measured in bench/daemonconf_bench.
-  const std::vector<std::string> pieces = {
-      "(",     "{",     "}",    "\"",           "'", "#",  "@include ",
-      "file ", "file(", "\\\"", "destination ", "@", "\n", "block ",
-  };
-  for (const std::string& piece : pieces) {
-    std::string repeated;
-    while (repeated.size() < (256U << 10)) repeated += piece;
-    for (const std::string& prefix : std::vector<std::string>{"", "destination d { "}) {
-      SCOPED_TRACE(Shown(prefix + piece));
-      const std::string text = prefix + repeated;
-      for (const sConfigEntry& entry : ReadSyslogNgConf(text)) {
-        EXPECT_LE(entry.path.size(), text.size());
-      }
-    }
-  }
+  // How the time grows with the text is measured in bench/daemonconf_bench.
+  configcases::ExpectRepeatedPiecesRead(ReadSyslogNgConf,
+                                        {"(", "{", "}", "\"", "'", "#", "@include ", "file ",
+                                         "file(", "\\\"", "destination ", "@", "\n", "block "},
+                                        {"", "destination d { "});
   std::string destinations;
   for (int i = 0; i < 50000; ++i) destinations += "destination d { file(\"/var/log/x\"); };\n";
   EXPECT_EQ(ReadSyslogNgConf(destinations).size(), 50000U);

@@ -1,24 +1,26 @@
 #include "readers/journal/journalentry.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace {
 
 using nlohmann::json;
 
-// The fields that an entry gives a record; the parser keeps no other member.
-constexpr char kRealtime[] = "__REALTIME_TIMESTAMP";
-constexpr char kHostName[] = "_HOSTNAME";
-constexpr char kIdentifier[] = "SYSLOG_IDENTIFIER";
-constexpr char kCommand[] = "_COMM";
-constexpr char kPid[] = "_PID";
-constexpr char kSyslogPid[] = "SYSLOG_PID";
-constexpr char kMessage[] = "MESSAGE";
+// The fields that an entry gives a record, by their place in kFieldNames; the parsers keep
+// no other member.
+enum EField { eRealtime, eHostName, eIdentifier, eCommand, ePid, eSyslogPid, eMessage, eFields };
+constexpr std::string_view kFieldNames[eFields] = {
+    "__REALTIME_TIMESTAMP", "_HOSTNAME", "SYSLOG_IDENTIFIER", "_COMM", "_PID",
+    "SYSLOG_PID",           "MESSAGE"};
+// The texts of the wanted fields, by the same places; empty for a field not given.
+using TFieldTexts = std::string[eFields];
 
-bool Wanted(const std::string& key) {
-  return key == kMessage || key == kHostName || key == kRealtime || key == kIdentifier ||
-         key == kPid || key == kCommand || key == kSyslogPid;
+bool Wanted(std::string_view key) {
+  return std::find(std::begin(kFieldNames), std::end(kFieldNames), key) != std::end(kFieldNames);
 }
 
 // The bytes of an array of byte values; false (and `out` unspecified) for an array that holds
@@ -46,7 +48,7 @@ bool SingleText(const json& value, std::string* out) {
 
 // The text of a field, or empty when the entry does not give it in a form read here. A list
 // of values is told from a byte array by its first entry, which is a string or an array.
-std::string FieldText(const json& object, const char* name) {
+std::string FieldText(const json& object, std::string_view name) {
   std::string text;
   const auto found = object.find(name);
   if (found == object.end()) return text;
@@ -62,14 +64,6 @@ bool ParseRealtime(const std::string& text, uint64_t* out) {
   const auto [stop, error] = std::from_chars(text.data(), end, *out);
   return !text.empty() && error == std::errc() && stop == end;
 }
-
-// The texts of the wanted fields, by the order of kFields; empty for a field not given.
-enum EField { eRealtime, eHostName, eIdentifier, eCommand, ePid, eSyslogPid, eMessage, eFields };
-constexpr const char* kFields[eFields] = {kRealtime, kHostName,  kIdentifier, kCommand,
-                                          kPid,      kSyslogPid, kMessage};
-constexpr std::string_view kFieldNames[eFields] = {kRealtime, kHostName,  kIdentifier, kCommand,
-                                                   kPid,      kSyslogPid, kMessage};
-using TFieldTexts = std::string[eFields];
 
 // The entry that the fields' texts give.
 void ComposeEntry(TFieldTexts& texts, sJournalEntry* entry) {
@@ -209,7 +203,8 @@ bool ReadJournalEntryThroughLibrary(std::string_view line, sJournalEntry* entry)
   const json object = json::parse(line.data(), line.data() + line.size(), keepWanted, false);
   if (!object.is_object()) return false;
   TFieldTexts texts;
-  for (int field = 0; field < eFields; ++field) texts[field] = FieldText(object, kFields[field]);
+  for (int field = 0; field < eFields; ++field)
+    texts[field] = FieldText(object, kFieldNames[field]);
   ComposeEntry(texts, entry);
   return true;
 }
