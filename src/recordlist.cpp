@@ -82,22 +82,44 @@ void AddRecordKeys(uint64_t recordId, PropertyMap* properties) {
 
 void TLogRecordList::StartLog(const std::string& logFile) { m_logNames.emplace_back(logFile); }
 
-// Room grows at least twofold, so that a request over many logs moves the records held so far
-// a few times, not once per log.
-void TLogRecordList::Reserve(std::size_t count) {
-  const std::size_t needed = m_records.size() + count;
-  if (needed > m_records.capacity()) m_records.reserve(std::max(needed, 2 * m_records.capacity()));
+sLogRecord& TLogRecordList::Append() {
+  if (m_blocks.empty()) {
+    m_blocks.emplace_back();
+    m_starts.push_back(0);
+  }
+  sLogRecord& record = m_blocks.back().emplace_back();
+  record.log = static_cast<uint32_t>(m_logNames.empty() ? 0 : m_logNames.size() - 1);
+  ++m_size;
+  return record;
 }
 
-sLogRecord& TLogRecordList::Append() {
-  sLogRecord& record = m_records.emplace_back();
-  record.log = static_cast<uint32_t>(m_logNames.empty() ? 0 : m_logNames.size() - 1);
-  return record;
+void TLogRecordList::AddLog(const std::string& logFile, std::vector<sLogRecord>&& records) {
+  StartLog(logFile);
+  m_blocks.reserve(m_blocks.size() + 1);
+  m_starts.reserve(m_starts.size() + 1);
+  // Nothing below allocates.
+  const auto log = static_cast<uint32_t>(m_logNames.size() - 1);
+  for (sLogRecord& record : records) record.log = log;
+  m_starts.push_back(m_size);
+  m_size += records.size();
+  m_blocks.push_back(std::move(records));
+}
+
+sLogRecord& TLogRecordList::At(std::size_t index) {
+  if (m_cursor >= m_blocks.size() || index < m_starts[m_cursor] ||
+      index - m_starts[m_cursor] >= m_blocks[m_cursor].size()) {
+    // The last block whose first record is not after `index`; empty blocks share their start
+    // with the next one, so it is the one that holds the record.
+    m_cursor = static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), index) -
+                                        m_starts.begin()) -
+               1;
+  }
+  return m_blocks[m_cursor][index - m_starts[m_cursor]];
 }
 
 template <class Visit>
 void TLogRecordList::VisitProperties(std::size_t index, Visit&& visit) {
-  sLogRecord& record = m_records[index];
+  sLogRecord& record = At(index);
   const TCIMValue* logName = record.log < m_logNames.size() ? &m_logNames[record.log] : nullptr;
   VisitRecord(record, logName, kAllParts, std::forward<Visit>(visit));
 }

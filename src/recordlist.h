@@ -46,13 +46,15 @@ class TLogRecordList {
  public:
   // Later records belong to this log until the next one is started.
   void StartLog(const std::string& logFile);
-  // Room for `count` more records.
-  void Reserve(std::size_t count);
   // A new, empty record of the log started last, which the caller fills.
   sLogRecord& Append();
+  // Starts a log and takes `records` as its records, in their order, where they lie: none of
+  // them is moved or copied. Memory that runs out leaves the list as it was but for the log's
+  // name.
+  void AddLog(const std::string& logFile, std::vector<sLogRecord>&& records);
 
-  std::size_t Size() const { return m_records.size(); }
-  bool Empty() const { return m_records.empty(); }
+  std::size_t Size() const { return m_size; }
+  bool Empty() const { return m_size == 0; }
 
   // The property map of a record: the line's properties, "LogName" and the key properties,
   // exactly the map that a record read property by property into a map is given. Each record
@@ -65,7 +67,15 @@ class TLogRecordList {
  private:
   template <class Visit>
   void VisitProperties(std::size_t index, Visit&& visit);
+  sLogRecord& At(std::size_t index);
 
   std::vector<NQORHVX20::TCIMValue> m_logNames;
-  std::vector<sLogRecord> m_records;
+  // The records in blocks, each log's read records one block of their own, so that a list of
+  // many logs never moves what it holds (nor holds room twice its size), and one of a million
+  // records is the vector they were read into. m_starts[i]: the index of block i's first record.
+  std::vector<std::vector<sLogRecord>> m_blocks;
+  std::vector<std::size_t> m_starts;
+  std::size_t m_size = 0;
+  // The block of the record visited last: records are mostly visited in order.
+  std::size_t m_cursor = 0;
 };

@@ -1,7 +1,10 @@
 #include "recordread.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "readers/lines/syslogline.h"
 #include "readers/lines/syslogstamp.h"
@@ -14,24 +17,95 @@ namespace {
 const char kConversionMessage[] = "Eventlog: Could not get integer conversion for date string.";
 const char kBadDateMessage[] = "Eventlog: Bad date";
 
+// Lines are read on several threads only from this many a thread on: fewer take less time
+// than a thread takes to start.
+constexpr std::size_t kLinesPerThread = std::size_t{1} << 16;
+constexpr std::size_t kMaxReadThreads = 4;
+
 // The UTC offsets, in minutes east of UTC, that the host's date-time carries.
 const int32_t kLowestOffset = -720;
 const int32_t kHighestOffset = 840;
 
-// An RFC 3339 stamp carries its own date, time and offset; only the host can still refuse it
-// (an offset outside the range it holds).
-TCIMDateTime Rfc3339DateTime(const TLog& log, TSyslogClock& clock, const sRfc3339Stamp& stamp,
-                             std::string_view text) {
-  if (!clock.IsTaken()) clock.TakeNow();
-  TCIMDateTime result;
-  try {
-    result.Set(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
-               stamp.microsecond, stamp.utcOffset);
-    return result;
-  } catch (const THVXException&) {
-    WriteBadDate(log, text);
+// What a line gives its record before the clock's zone rules and the host are asked: the
+// stamp's text (for the messages), its fields, and how it read. A classic stamp that parsed
+// has every field but the offset; an RFC 3339 stamp has all of them and its microseconds.
+struct sLineStamp {
+  std::string_view text;
+  sSyslogDate date;
+  uint32_t microsecond = 0;
+  ELineShape shape = ELineShape::eOther;
+  EStampResult result = EStampResult::eNoMatch;
+};
+
+// The part of reading a line that depends on nothing but the line and the clock's "today"
+// (which must be taken): the record's texts, and the stamp as far as sLineStamp holds it.
+void ReadLineFields(const TSyslogClock& clock, std::string_view line, sLogRecord* record,
+                    sLineStamp* stamp) {
+  const sSyslogFields fields = SplitSyslogLine(line);
+  stamp->text = fields.stamp;
+  stamp->shape = fields.shape;
+  if (fields.shape == ELineShape::eRfc3339) {
+    const sRfc3339Stamp& own = fields.rfc3339;
+    stamp->date =
+        sSyslogDate{own.year, own.month, own.day, own.hour, own.minute, own.second, own.utcOffset};
+    stamp->microsecond = own.microsecond;
+    stamp->result = EStampResult::eParsed;
+  } else {
+    stamp->result = ReadSyslogStampFields(fields.stamp, clock, &stamp->date);
+    stamp->microsecond = fields.microsecond;
+  }
+  record->hostName.assign(fields.hostName);
+  record->message.assign(fields.message);
+  record->source.assign(fields.source);
+}
+
+// The date-time of a parsed classic stamp, or of one that did not parse (`result`): the
+// stamp's local fields at its offset, or the fallback, with the messages of StampDateTime.
+TCIMDateTime ClassicDateTime(const TLog& log, TSyslogClock& clock, EStampResult result,
+                             const sSyslogDate& date, std::string_view text, uint32_t microsecond) {
+  TCIMDateTime converted;
+  switch (result) {
+    case EStampResult::eParsed:
+      try {
+        SetLocalDateTime(&converted, date.year, date.month, date.day, date.hour, date.minute,
+                         date.second, microsecond, date.utcOffset);
+        return converted;
+      } catch (const THVXException&) {
+        WriteBadDate(log, text);
+      }
+      break;
+    case EStampResult::eConversionFailed:
+      log.WriteStatus(kConversionMessage);
+      break;
+    case EStampResult::eNoMatch:
+    case EStampResult::eUnknownMonth:
+      break;
   }
   return FallbackDateTime(clock);
+}
+
+// The record's date-time from what ReadLineFields read. An RFC 3339 stamp carries its own
+// date, time and offset; only the host can still refuse it (an offset outside the range it
+// holds). A classic stamp's offset is asked of the clock here, in the order of the lines.
+TCIMDateTime FinishStamp(const TLog& log, TSyslogClock& clock, sLineStamp& stamp) {
+  if (stamp.shape == ELineShape::eRfc3339) {
+    const sSyslogDate& own = stamp.date;
+    TCIMDateTime result;
+    try {
+      result.Set(own.year, own.month, own.day, own.hour, own.minute, own.second, stamp.microsecond,
+                 own.utcOffset);
+      return result;
+    } catch (const THVXException&) {
+      WriteBadDate(log, stamp.text);
+    }
+    return FallbackDateTime(clock);
+  }
+  sSyslogDate& date = stamp.date;
+  if (stamp.result == EStampResult::eParsed) {
+    date.utcOffset =
+        clock.OffsetAt(date.year, date.month, date.day, date.hour, date.minute, date.second);
+  }
+  return ClassicDateTime(log, clock, stamp.result, date, stamp.text, stamp.microsecond);
 }
 
 }  // namespace
@@ -81,36 +155,65 @@ void WriteBadDate(const TLog& log, std::string_view text) {
 
 TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock, std::string_view text,
                            uint32_t microsecond) {
-  TCIMDateTime result;
   if (!clock.IsTaken()) clock.TakeNow();
   sSyslogDate date;
-  switch (ParseSyslogStamp(text, clock, &date)) {
-    case EStampResult::eParsed:
-      try {
-        SetLocalDateTime(&result, date.year, date.month, date.day, date.hour, date.minute,
-                         date.second, microsecond, date.utcOffset);
-        return result;
-      } catch (const THVXException&) {
-        WriteBadDate(log, text);
-      }
-      break;
-    case EStampResult::eConversionFailed:
-      log.WriteStatus(kConversionMessage);
-      break;
-    case EStampResult::eNoMatch:
-    case EStampResult::eUnknownMonth:
-      break;
-  }
-  return FallbackDateTime(clock);
+  const EStampResult result = ParseSyslogStamp(text, clock, &date);
+  return ClassicDateTime(log, clock, result, date, text, microsecond);
 }
 
 void ReadRecordLine(const TLog& log, TSyslogClock& clock, std::string_view line,
                     sLogRecord* record) {
-  const sSyslogFields fields = SplitSyslogLine(line);
-  record->stamp = fields.shape == ELineShape::eRfc3339
-                      ? Rfc3339DateTime(log, clock, fields.rfc3339, fields.stamp)
-                      : StampDateTime(log, clock, fields.stamp, fields.microsecond);
-  record->hostName.assign(fields.hostName);
-  record->message.assign(fields.message);
-  record->source.assign(fields.source);
+  if (!clock.IsTaken()) clock.TakeNow();
+  sLineStamp stamp;
+  ReadLineFields(clock, line, record, &stamp);
+  record->stamp = FinishStamp(log, clock, stamp);
+}
+
+void ReadRecordLines(const TLog& log, TSyslogClock& clock,
+                     const std::vector<std::string_view>& lines, sLogRecord* records) {
+  const std::size_t count = lines.size();
+  std::size_t threads = 1;
+  if (log.GetInfoHandle() == nullptr) {
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min({kMaxReadThreads, processors, count / kLinesPerThread});
+  }
+  if (threads <= 1) {
+    for (std::size_t index = 0; index < count; ++index) {
+      ReadRecordLine(log, clock, lines[index], &records[index]);
+    }
+    return;
+  }
+  if (!clock.IsTaken()) clock.TakeNow();
+  std::vector<sLineStamp> stamps(count);
+  const std::size_t share = (count + threads - 1) / threads;
+  std::vector<std::exception_ptr> failures(threads);
+  // The clock is only read meanwhile.
+  const auto readShare = [&](std::size_t part) noexcept {
+    try {
+      const std::size_t end = std::min(count, (part + 1) * share);
+      for (std::size_t index = part * share; index < end; ++index) {
+        ReadLineFields(clock, lines[index], &records[index], &stamps[index]);
+      }
+    } catch (...) {
+      failures[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  for (std::size_t part = 1; part < threads; ++part) {
+    try {
+      helpers.emplace_back(readShare, part);
+    } catch (const std::exception&) {
+      // No thread to spare: this one reads the share itself.
+      readShare(part);
+    }
+  }
+  readShare(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (std::size_t index = 0; index < count; ++index) {
+    records[index].stamp = FinishStamp(log, clock, stamps[index]);
+  }
 }

@@ -352,20 +352,14 @@ void TEventLog::CollectJournalRecords(const std::string& dir, TLogRecordList* re
   }
 }
 
-// The list grows before the first record is moved in, so memory that runs out leaves none of
-// the log's records behind (at most its name); moving and numbering them allocates nothing.
+// The records join the list where they lie, numbered in order; memory that runs out leaves
+// none of them behind (at most the log's name) and uses up no number.
 void TEventLog::AddRecords(const std::string& log, std::vector<sLogRecord>& built,
                            TLogRecordList* records) {
-  records->StartLog(log);
-  records->Reserve(built.size());
-  for (sLogRecord& one : built) {
-    sLogRecord& record = records->Append();
-    record.hostName = std::move(one.hostName);
-    record.message = std::move(one.message);
-    record.source = std::move(one.source);
-    record.stamp = one.stamp;
-    record.recordId = gNextRecordId++;
-  }
+  uint64_t next = gNextRecordId;
+  for (sLogRecord& record : built) record.recordId = next++;
+  records->AddLog(log, std::move(built));
+  gNextRecordId = next;
 }
 
 // The newest lines of the log, up to the cap, newest first: first those of the current text,
@@ -448,11 +442,9 @@ bool TEventLog::ReadLogRecords(const std::string& logFile, TLogRecordList* recor
 
   // The records copy their fields from the lines, which are views into the texts: the texts
   // are released only once the records are built, and before the list grows.
+  // Every line gives a record: its time stamp is always set.
   std::vector<sLogRecord> read(lines.size());
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    // Every line gives a record: its time stamp is always set.
-    ReadRecordLine(*this, m_clock, lines[index], &read[index]);
-  }
+  ReadRecordLines(*this, m_clock, lines, read.data());
   std::string().swap(current);
   rotatedTexts.clear();
 

@@ -153,6 +153,45 @@ TEST_F(RecordListTest, EachRecordBelongsToTheLogStartedLastBeforeIt) {
   }
 }
 
+// Logs taken whole (AddLog) and records appended one by one, an empty log among them: every
+// record keeps its place and its log, visited in order, backwards and out of order.
+TEST_F(RecordListTest, LogsTakenWholeAndRecordsAppendedKeepTheirOrderAndLogs) {
+  const auto records = [](std::initializer_list<const char*> messages) {
+    std::vector<sLogRecord> read(messages.size());
+    std::size_t i = 0;
+    for (const char* message : messages) Fill(read[i++], "h", "s", message, 7);
+    return read;
+  };
+  TLogRecordList forMap, forInstance;
+  for (TLogRecordList* list : {&forMap, &forInstance}) {
+    list->AddLog("/var/log/a", records({"a1", "a2", "a3"}));
+    list->AddLog("/var/log/empty", records({}));
+    list->StartLog("/var/log/b");
+    Fill(list->Append(), "h", "s", "b1", 7);
+    list->AddLog("/var/log/c", records({"c1"}));
+    list->AddLog("/var/log/empty2", records({}));
+    Fill(list->Append(), "h", "s", "c2", 7);
+    list->AddLog("/var/log/d", records({"d1", "d2"}));
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"a1", "/var/log/a"}, {"a2", "/var/log/a"},      {"a3", "/var/log/a"}, {"b1", "/var/log/b"},
+      {"c1", "/var/log/c"}, {"c2", "/var/log/empty2"}, {"d1", "/var/log/d"}, {"d2", "/var/log/d"}};
+  ASSERT_EQ(forMap.Size(), expected.size());
+  // Records can be taken once each: the map list in order, the instance list backwards.
+  const auto check = [&](std::size_t i, const TEntries& entries) {
+    SCOPED_TRACE(expected[i].first);
+    std::string message = "(none)", logName = "(none)";
+    for (const auto& [name, text] : entries) {
+      if (name == "Message") message = text;
+      if (name == "LogName") logName = text;
+    }
+    EXPECT_EQ(message, expected[i].first);
+    EXPECT_EQ(logName, expected[i].second);
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) check(i, Texts(forMap.TakeProperties(i)));
+  for (std::size_t i = expected.size(); i-- > 0;) check(i, SetOnInstance(forInstance, i));
+}
+
 TEST_F(RecordListTest, WithoutAnyLogStartedRecordsHaveNoLogName) {
   TLogRecordList forMap, forInstance;
   for (TLogRecordList* records : {&forMap, &forInstance}) {

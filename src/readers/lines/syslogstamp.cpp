@@ -57,7 +57,8 @@ uint16_t SyslogMonth(std::string_view name) {
   return 0;
 }
 
-EStampResult ParseSyslogStamp(std::string_view text, TSyslogClock& clock, sSyslogDate* date) {
+EStampResult ReadSyslogStampFields(std::string_view text, const TSyslogClock& clock,
+                                   sSyslogDate* date) {
   sSyslogStamp stamp;
   if (!MatchSyslogStamp(text, &stamp)) return EStampResult::eNoMatch;
   const uint16_t month = SyslogMonth(stamp.month);
@@ -72,7 +73,14 @@ EStampResult ParseSyslogStamp(std::string_view text, TSyslogClock& clock, sSyslo
   date->minute = static_cast<uint16_t>(minute);
   date->second = static_cast<uint16_t>(second);
   date->year = clock.InferYear(month, static_cast<uint16_t>(date->day));
-  date->utcOffset =
-      clock.OffsetAt(date->year, date->month, date->day, date->hour, date->minute, date->second);
   return EStampResult::eParsed;
+}
+
+EStampResult ParseSyslogStamp(std::string_view text, TSyslogClock& clock, sSyslogDate* date) {
+  const EStampResult result = ReadSyslogStampFields(text, clock, date);
+  if (result == EStampResult::eParsed) {
+    date->utcOffset =
+        clock.OffsetAt(date->year, date->month, date->day, date->hour, date->minute, date->second);
+  }
+  return result;
 }
