@@ -95,9 +95,10 @@ sLogRecord& TLogRecordList::Append() {
 
 void TLogRecordList::AddLog(const std::string& logFile, std::vector<sLogRecord>&& records) {
   StartLog(logFile);
-  m_blocks.reserve(m_blocks.size() + 1);
-  m_starts.reserve(m_starts.size() + 1);
-  // Nothing below allocates.
+  // Room for one more block grows twofold, so that many logs move the blocks a few times,
+  // not once a log; nothing after it allocates.
+  if (m_blocks.size() == m_blocks.capacity()) m_blocks.reserve(2 * m_blocks.size() + 1);
+  if (m_starts.size() == m_starts.capacity()) m_starts.reserve(2 * m_starts.size() + 1);
   const auto log = static_cast<uint32_t>(m_logNames.size() - 1);
   for (sLogRecord& record : records) record.log = log;
   m_starts.push_back(m_size);

@@ -172,10 +172,12 @@ void ReadRecordLine(const TLog& log, TSyslogClock& clock, std::string_view line,
 void ReadRecordLines(const TLog& log, TSyslogClock& clock,
                      const std::vector<std::string_view>& lines, sLogRecord* records) {
   const std::size_t count = lines.size();
-  std::size_t threads = 1;
-  if (log.GetInfoHandle() == nullptr) {
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min({kMaxReadThreads, processors, count / kLinesPerThread});
+  std::size_t threads = std::min(kMaxReadThreads, count / kLinesPerThread);
+  // The processors are asked only for many lines: the question reads a file of the system.
+  if (threads > 1 && log.GetInfoHandle() == nullptr) {
+    threads = std::min<std::size_t>(threads, std::max(1u, std::thread::hardware_concurrency()));
+  } else {
+    threads = 1;
   }
   if (threads <= 1) {
     for (std::size_t index = 0; index < count; ++index) {

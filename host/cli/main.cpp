@@ -42,9 +42,10 @@ constexpr int kExitUsage = 2;
 // Instances are formatted in chunks of this many, each chunk's text written in one call: a
 // million instances print with about a thousand writes and without holding the whole text.
 constexpr std::size_t kFormatChunk = 1024;
-// The most threads that format instances; past four the formatting outpaces what a pipe or
-// file takes.
-constexpr unsigned kMaxFormatThreads = 4;
+// The most threads that format instances: two million instances of a million-record run
+// took 0.17 s on four, 0.08 s on eight and no less on twelve (output to /dev/null; a pipe or
+// a file may take the text slower than that).
+constexpr unsigned kMaxFormatThreads = 8;
 
 // The repository outlives Run on purpose: freeing a million instances one by one costs more
 // than printing them, and the process ends right after. Reachable from here, it is no leak;
