@@ -1,0 +1,192 @@
+#include "daemonkit.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "hostkit.h"
+#include "suitehelpers.h"
+
+extern char** environ;
+
+namespace daemonkit {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 10s;
+
+}  // namespace
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::optional<TDaemonFiles> FetchDaemon(const std::string& package, const std::string& daemon,
+                                        const std::string& module, const std::string& versionOption,
+                                        std::string* skipReason) {
+  const hvxkit::TRunResult fetched = hvxkit::Run(
+      HVX_FETCH_DAEMON,
+      {std::string(HVX_DAEMON_CACHE) + "/" + package, package, daemon, module, versionOption});
+  if (fetched.exitCode == kUnavailable) {
+    *skipReason = package + " is unavailable: " + fetched.err;
+    return std::nullopt;
+  }
+  if (fetched.exitCode != 0) {
+    ADD_FAILURE() << "fetch-daemon " << package << " failed with status " << fetched.exitCode
+                  << ":\n"
+                  << fetched.err;
+    return std::nullopt;
+  }
+  std::map<std::string, std::string> values;
+  for (const std::string& line : hvxkit::SplitLines(fetched.out)) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  if (values["daemon"].empty() || values["modules"].empty() || values["root"].empty()) {
+    ADD_FAILURE() << "fetch-daemon " << package << " printed no daemon:\n" << fetched.out;
+    return std::nullopt;
+  }
+  return TDaemonFiles{values["daemon"], values["modules"], values["libraries"], values["root"]};
+}
+
+TDaemon::TDaemon(const TDaemonFiles& files, std::vector<std::string> arguments,
+                 const std::string& zone, const std::string& outputFile)
+    : m_outputFile(outputFile) {
+  arguments.insert(arguments.begin(), files.daemon);
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind("TZ=", 0) != 0 && text.rfind("LD_LIBRARY_PATH=", 0) != 0)
+      environment.push_back(text);
+  }
+  environment.push_back("TZ=" + zone);
+  if (!files.libraries.empty()) environment.push_back("LD_LIBRARY_PATH=" + files.libraries);
+
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const int error = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    m_pid = -1;
+    m_spawnError = std::string("cannot start ") + argv[0] + ": " + std::strerror(error);
+  }
+}
+
+TDaemon::~TDaemon() { Stop(); }
+
+bool TDaemon::Running() {
+  if (m_pid <= 0) return false;
+  int status = 0;
+  if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+  m_pid = -1;
+  m_status = status;
+  return false;
+}
+
+std::optional<int> TDaemon::Stop() {
+  if (!Running()) return m_status;
+  kill(m_pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (Running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  if (Running()) {
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    m_killed = true;
+    m_status = status;
+  }
+  return m_status;
+}
+
+std::string TDaemon::StopCleanly() {
+  const std::optional<int> status = Stop();
+  if (m_killed) return "the daemon ignored SIGTERM for 10 s";
+  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return "";
+  return "the daemon ended with wait status " + std::to_string(status.value_or(-1)) + ":\n" +
+         Output();
+}
+
+std::string TDaemon::Output() const { return ReadFile(m_outputFile); }
+
+std::string TDaemon::WaitForSocket(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  struct stat status {};
+  while (!(stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))) {
+    if (!Running()) return "the daemon ended before it made " + path + ":\n" + Output();
+    if (std::chrono::steady_clock::now() >= deadline)
+      return "the daemon made no socket " + path + " within 10 s:\n" + Output();
+    std::this_thread::sleep_for(10ms);
+  }
+  return "";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ShortHostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  const std::string full = name;
+  return full.substr(0, full.find('.'));
+}
+
+std::string DmtfOfTraditional(const std::string& stamp, int offsetMinutes) {
+  static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const std::size_t monthAt = std::string(kMonths).find(stamp.substr(0, 3));
+  if (stamp.size() != 15 || monthAt == std::string::npos || monthAt % 3 != 0 || stamp[3] != ' ' ||
+      stamp[6] != ' ' || stamp[9] != ':' || stamp[12] != ':')
+    return "";
+  const int month = static_cast<int>(monthAt / 3) + 1;
+  const std::string dayText = stamp.substr(4, 2);
+  const std::string day = dayText[0] == ' ' ? dayText.substr(1) : dayText;
+  const std::string time = stamp.substr(7, 2) + stamp.substr(10, 2) + stamp.substr(13, 2);
+  if (!AllDigits(day) || !AllDigits(time)) return "";
+
+  const std::time_t zoneNow = std::time(nullptr) + std::time_t{offsetMinutes} * 60;
+  std::tm today{};
+  gmtime_r(&zoneNow, &today);
+  int year = today.tm_year + 1900;
+  if (month > today.tm_mon + 1 || (month == today.tm_mon + 1 && std::stoi(day) > today.tm_mday))
+    --year;
+  char date[40];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, std::stoi(day));
+  char offset[16];
+  std::snprintf(offset, sizeof offset, "%c%03d", offsetMinutes < 0 ? '-' : '+',
+                offsetMinutes < 0 ? -offsetMinutes : offsetMinutes);
+  return date + time + ".000000" + offset;
+}
+
+}  // namespace daemonkit

@@ -1,0 +1,83 @@
+// What the tests against real syslog daemons share: the daemon fetched from Debian's archive
+// (fetch-daemon), run in the foreground in a temporary tree, and the texts it writes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace daemonkit {
+
+// fetch-daemon's exit status when the packages cannot be had on this machine.
+constexpr int kUnavailable = 3;
+
+// The zone the daemons (and the loggers that stamp their messages) run under: half an hour off
+// any whole-hour zone and without summer time, so that every stamp carries +05:30 and a
+// reader that falls back on UTC or on whole hours shows at once.
+inline constexpr char kDaemonZone[] = "<+0530>-5:30";
+constexpr int kDaemonOffsetMinutes = 330;
+
+// The unpacked daemon: the program, its module directory, the library directories it needs
+// and the directory that holds the unpacked packages.
+struct TDaemonFiles {
+  std::string daemon;
+  std::string modules;
+  std::string libraries;
+  std::string root;
+};
+
+// Fetches the daemon of `package` (see fetch-daemon for the other arguments) into a cache of
+// its own below the build tree, on first use. Sets `skipReason` (and returns nothing) when
+// the packages cannot be fetched here; adds a test failure on every other fault.
+std::optional<TDaemonFiles> FetchDaemon(const std::string& package, const std::string& daemon,
+                                        const std::string& module, const std::string& versionOption,
+                                        std::string* skipReason);
+
+// A daemon in the foreground under the time zone `zone`, its standard output and error in
+// `outputFile`. The destructor stops it and reaps it, also when the test fails early.
+class TDaemon {
+ public:
+  TDaemon(const TDaemonFiles& files, std::vector<std::string> arguments, const std::string& zone,
+          const std::string& outputFile);
+  ~TDaemon();
+  TDaemon(const TDaemon&) = delete;
+  TDaemon& operator=(const TDaemon&) = delete;
+
+  const std::string& SpawnError() const { return m_spawnError; }
+  bool Running();
+  // SIGTERM, then the exit status, waited for at most ten seconds; a daemon that does not
+  // stop by then is killed. Returns the wait status (or that of an earlier exit).
+  std::optional<int> Stop();
+  bool Killed() const { return m_killed; }
+  // Stop, and "" when the daemon stopped of itself with status 0, else what it did instead.
+  std::string StopCleanly();
+  std::string Output() const;
+  // Waits up to ten seconds for the daemon to make the socket `path`; "" once it has, else
+  // why not.
+  std::string WaitForSocket(const std::string& path);
+
+ private:
+  std::string m_outputFile;
+  std::string m_spawnError;
+  pid_t m_pid = -1;
+  std::optional<int> m_status;
+  bool m_killed = false;
+};
+
+std::string ReadFile(const std::string& path);
+
+bool AllDigits(const std::string& text);
+
+// The machine's host name as the daemons write it: without its domain.
+std::string ShortHostName();
+
+// A traditional stamp ("Dec  5 14:22:53") written under a zone of `offsetMinutes` east of UTC,
+// in the DMTF date-time text: the year is this year in that zone unless the month and day lie
+// after today there, the offset is the zone's, the microseconds are zero. "" for any other
+// text.
+std::string DmtfOfTraditional(const std::string& stamp, int offsetMinutes);
+
+}  // namespace daemonkit
