@@ -140,7 +140,11 @@ TEST_F(SyslogNgTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryL
     };
     for (const std::string& facility : kFacilities) {
       for (const std::string& level : kLevels) {
-        send(facility + "." + level, "t-" + facility, level + " from " + facility + ": a/b c");
+        std::string priority = facility;
+        priority.append(".").append(level);
+        std::string text = level;
+        text.append(" from ").append(facility).append(": a/b c");
+        send(priority, "t-" + facility, text);
       }
     }
     // The daemon reads its socket in order: once the last message is written, every earlier

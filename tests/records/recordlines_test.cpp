@@ -2,6 +2,7 @@
 // are those that ReadRecordLine gives line by line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -51,41 +52,44 @@ std::vector<std::string> ManyLines(std::size_t count) {
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::vector<std::string> lines;
   lines.reserve(count);
+  char line[160];
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t day = 1 + i % 31;
-    const std::size_t hour = (i / 7) % 24;
-    const std::string month = kMonths[(i / 31) % 12];
-    const std::string time =
-        (hour < 10 ? "0" : "") + std::to_string(hour) + ":30:0" + std::to_string(i % 10);
-    switch (i % 8) {
+    const unsigned n = static_cast<unsigned>(i);
+    const char* const month = kMonths[(n / 31) % 12];
+    const unsigned day = 1 + n % 31;
+    const unsigned hour = (n / 7) % 24;
+    const unsigned second = n % 10;
+    switch (n % 8) {
       case 0:
-        lines.push_back(month + " " + std::to_string(day) + " " + time + " web01 sshd[" +
-                        std::to_string(i) + "]: session opened");
+        std::snprintf(line, sizeof line, "%s %u %02u:30:0%u web01 sshd[%u]: session opened", month,
+                      day, hour, second, n);
         break;
       case 1:
-        lines.push_back(month + (day < 10 ? "  " : " ") + std::to_string(day) + " " + time +
-                        ".123456 db cron: job " + std::to_string(i));
+        std::snprintf(line, sizeof line, "%s %2u %02u:30:0%u.123456 db cron: job %u", month, day,
+                      hour, second, n);
         break;
       case 2:
-        lines.push_back("2026-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + "T" +
-                        time + ".5+0" + std::to_string(i % 3) + ":00 vm app: m");
+        std::snprintf(line, sizeof line, "2026-0%u-1%uT%02u:30:0%u.5+0%u:00 vm app: m", 1 + n % 9,
+                      n % 10, hour, second, n % 3);
         break;
       case 3:
-        lines.push_back(month + " 99999999999 " + time + " h p: conversion fails");
+        std::snprintf(line, sizeof line, "%s 99999999999 %02u:30:0%u h p: conversion fails", month,
+                      hour, second);
         break;
       case 4:
-        lines.push_back("Feb 30 " + time + " h p: no such day");
+        std::snprintf(line, sizeof line, "Feb 30 %02u:30:0%u h p: no such day", hour, second);
         break;
       case 5:
-        lines.push_back("-- MARK --");
+        std::snprintf(line, sizeof line, "-- MARK --");
         break;
       case 6:
-        lines.push_back("Mar 29 02:" + std::to_string(10 + i % 50) + ":00 h kernel: gap hour");
+        std::snprintf(line, sizeof line, "Mar 29 02:%02u:00 h kernel: gap hour", 10 + n % 50);
         break;
       default:
-        lines.push_back("Oct 25 02:" + std::to_string(10 + i % 50) + ":00 h kernel: twice");
+        std::snprintf(line, sizeof line, "Oct 25 02:%02u:00 h kernel: twice", 10 + n % 50);
         break;
     }
+    lines.emplace_back(line);
   }
   return lines;
 }
