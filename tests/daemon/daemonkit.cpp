@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "hostkit.h"
 #include "suitehelpers.h"
 
 extern char** environ;
@@ -187,6 +187,157 @@ std::string DmtfOfTraditional(const std::string& stamp, int offsetMinutes) {
   std::snprintf(offset, sizeof offset, "%c%03d", offsetMinutes < 0 ? '-' : '+',
                 offsetMinutes < 0 ? -offsetMinutes : offsetMinutes);
   return date + time + ".000000" + offset;
+}
+
+std::string ReplaceEach(std::string text,
+                        const std::vector<std::pair<std::string, std::string>>& replacements) {
+  for (const auto& [from, to] : replacements) {
+    bool found = false;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+      found = true;
+    }
+    if (!found) {
+      ADD_FAILURE() << "the configuration holds no " << from << ":\n" << text;
+      return "";
+    }
+  }
+  return text;
+}
+
+std::string SendEveryPriority(TDaemon& daemon, const std::string& socket,
+                              const std::string& lastLog) {
+  static const char* const kFacilities[] = {
+      "auth",   "authpriv", "cron",   "daemon", "lpr",    "mail",   "news",   "user",   "uucp",
+      "syslog", "local0",   "local1", "local2", "local3", "local4", "local5", "local6", "local7"};
+  static const char* const kLevels[] = {"debug", "info", "notice", "warning", "err", "crit"};
+  // logger stamps each message in its own zone, and the daemons keep that stamp.
+  const auto send = [&](const std::string& priority, const std::string& tag,
+                        const std::string& text) {
+    const hvxkit::TRunResult logged = hvxkit::Run(
+        "logger", {"-u", socket, "-p", priority, "-t", tag, "--", text}, {{"TZ", kDaemonZone}});
+    if (logged.exitCode == 0) return std::string();
+    return "logger -p " + priority + ": " + logged.err;
+  };
+  for (const char* facility : kFacilities) {
+    for (const char* level : kLevels) {
+      std::string priority = facility;
+      priority.append(".").append(level);
+      std::string text = level;
+      text.append(" from ").append(facility).append(": a/b c");
+      std::string failure = send(priority, std::string("t-") + facility, text);
+      if (!failure.empty()) return failure;
+    }
+  }
+  std::string failure = send("user.info", "last", "the last message");
+  if (!failure.empty()) return failure;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (ReadFile(lastLog).find(" last: the last message\n") == std::string::npos) {
+    if (!daemon.Running()) return "the daemon ended early:\n" + daemon.Output();
+    if (std::chrono::steady_clock::now() >= deadline)
+      return "the last message did not reach " + lastLog + " within 10 s; the daemon said:\n" +
+             daemon.Output();
+    std::this_thread::sleep_for(20ms);
+  }
+  return "";
+}
+
+std::string DmtfOfRfc3339(const std::string& stamp) {
+  if (stamp.size() != 32 || stamp[4] != '-' || stamp[7] != '-' || stamp[10] != 'T' ||
+      stamp[13] != ':' || stamp[16] != ':' || stamp[19] != '.' ||
+      (stamp[26] != '+' && stamp[26] != '-') || stamp[29] != ':')
+    return "";
+  const std::string digits = stamp.substr(0, 4) + stamp.substr(5, 2) + stamp.substr(8, 2) +
+                             stamp.substr(11, 2) + stamp.substr(14, 2) + stamp.substr(17, 2);
+  const std::string fraction = stamp.substr(20, 6);
+  const std::string hours = stamp.substr(27, 2);
+  const std::string minutes = stamp.substr(30, 2);
+  if (!AllDigits(digits) || !AllDigits(fraction) || !AllDigits(hours) || !AllDigits(minutes))
+    return "";
+  char offset[16];
+  std::snprintf(offset, sizeof offset, "%c%03d", stamp[26],
+                std::stoi(hours) * 60 + std::stoi(minutes));
+  return digits + "." + fraction + offset;
+}
+
+std::set<std::string> WrittenLogs(const hvxkit::TTempTree& tree) {
+  std::set<std::string> logs;
+  const std::filesystem::path root = tree.Abs("var/log");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file())
+      logs.insert("/var/log/" + entry.path().lexically_relative(root).string());
+  }
+  return logs;
+}
+
+void ExpectLogsReadBack(const hvxkit::TTempTree& tree, const std::set<std::string>& written,
+                        EStampShape shape) {
+  const hvxkit::TRunResult run =
+      hvxkit::RunHost({"--root", tree.Path(), "--format", "json"},
+                      {{"HVX_EVENTLOG_MAX", "100000"}, {"TZ", kDaemonZone}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::set<std::string> named;
+  std::map<std::string, std::vector<nlohmann::json>> recordsOf;
+  for (const std::string& line : hvxkit::SplitLines(run.out)) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    const nlohmann::json& properties = object.at("properties");
+    if (object.at("class") == hvxkit::kMessageLogClass) named.insert(properties.at("Name"));
+    if (object.at("class") == hvxkit::kRecordClass)
+      recordsOf[properties.at("LogName")].push_back(properties);
+  }
+  EXPECT_EQ(named, written) << "the logs that the collector names and those the daemon wrote";
+
+  for (const std::string& log : written) {
+    SCOPED_TRACE(log);
+    ExpectRecordsOfLines(recordsOf[log], ReadFile(tree.Abs(log.substr(1))), shape);
+  }
+}
+
+void ExpectRecordsOfLines(const std::vector<nlohmann::json>& records, const std::string& text,
+                          EStampShape shape) {
+  const std::vector<std::string> lines = hvxkit::SplitLines(text);
+  ASSERT_EQ(records.size(), lines.size()) << "one record per line of:\n" << text;
+  const std::string host = ShortHostName();
+  // Records come newest first: record i is the line i places from the end.
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string& line = lines[lines.size() - 1 - i];
+    const nlohmann::json& record = records[i];
+    SCOPED_TRACE("line: " + line + "\nrecord: " + record.dump());
+    const std::size_t stampEnd =
+        shape == EStampShape::eRfc3339 ? line.find(' ') : std::string("Dec 25 06:04:02").size();
+    ASSERT_LT(stampEnd, line.size());
+    const std::string stamp = line.substr(0, stampEnd);
+    const std::string expected = shape == EStampShape::eRfc3339
+                                     ? DmtfOfRfc3339(stamp)
+                                     : DmtfOfTraditional(stamp, kDaemonOffsetMinutes);
+    ASSERT_NE(expected, "") << "the daemon wrote a stamp of another shape: " << stamp;
+    EXPECT_EQ(record.at("MessageTimestamp"), expected);
+    EXPECT_EQ(record.at("HostName"), host);
+    // The host name, source and message make up the rest of the line, as the daemon wrote it.
+    const std::string rest = record.at("HostName").get<std::string>() + " " +
+                             record.at("Source").get<std::string>() + ": " +
+                             record.at("Message").get<std::string>();
+    EXPECT_EQ(line.substr(stampEnd + 1), rest);
+  }
+}
+
+void ExpectEveryPriorityReadBack(const TDaemonFiles& files,
+                                 const std::vector<std::string>& arguments,
+                                 const hvxkit::TTempTree& tree, std::size_t fewestLogs,
+                                 EStampShape shape) {
+  const std::string socket = tree.Abs("dev/log");
+  {
+    TDaemon daemon(files, arguments, kDaemonZone, tree.Abs("daemon/output"));
+    ASSERT_EQ(daemon.SpawnError(), "");
+    ASSERT_EQ(daemon.WaitForSocket(socket), "");
+    ASSERT_EQ(SendEveryPriority(daemon, socket, tree.Abs("var/log/user.log")), "");
+    ASSERT_EQ(daemon.StopCleanly(), "");
+  }
+  const std::set<std::string> written = WrittenLogs(tree);
+  ASSERT_GE(written.size(), fewestLogs) << "the daemon wrote too few logs to tell anything";
+  ExpectLogsReadBack(tree, written, shape);
 }
 
 }  // namespace daemonkit

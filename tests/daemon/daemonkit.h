@@ -6,8 +6,13 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostkit.h"
 
 namespace daemonkit {
 
@@ -79,5 +84,55 @@ std::string ShortHostName();
 // after today there, the offset is the zone's, the microseconds are zero. "" for any other
 // text.
 std::string DmtfOfTraditional(const std::string& stamp, int offsetMinutes);
+
+// `text` with each pair's first text replaced by its second wherever it stands; "" (and a
+// test failure) when one of the first texts does not stand in it at all, so that a daemon's
+// configuration whose paths must all be moved into a tree is never used half moved.
+std::string ReplaceEach(std::string text,
+                        const std::vector<std::pair<std::string, std::string>>& replacements);
+
+// Sends the daemon, through logger on its socket under kDaemonZone, one message of each
+// facility but the kernel's (which logger cannot send) at each level from debug to crit,
+// tagged "t-FACILITY", and then a last one at user.info tagged "last", and waits up to ten
+// seconds for that one to reach `lastLog`: the daemon reads its socket in order, so every
+// earlier message has reached it then. "" once it has, else what went wrong.
+std::string SendEveryPriority(TDaemon& daemon, const std::string& socket,
+                              const std::string& lastLog);
+
+// An RFC 3339 stamp as rsyslogd writes it ("2026-12-25T14:22:53.946136+05:30") in the DMTF
+// date-time text, with the stamp's own microseconds and offset ("20261225142253.946136+330");
+// "" for any other text.
+std::string DmtfOfRfc3339(const std::string& stamp);
+
+// How a daemon's log lines begin.
+enum class EStampShape {
+  eRfc3339,      // "2026-12-25T14:22:53.946136+05:30 host ...", in the stamp's own offset
+  eTraditional,  // "Dec 25 14:22:53 host ...", in the zone of kDaemonZone
+};
+
+// The regular files below the tree's var/log, as the collector names them ("/var/log/...").
+std::set<std::string> WrittenLogs(const hvxkit::TTempTree& tree);
+
+// Checks the records of one log (as hvxhost's JSON output gives their properties, in its
+// order) against the log's text: one record per line, newest first, each with the line's own
+// stamp, host name, source and message.
+void ExpectRecordsOfLines(const std::vector<nlohmann::json>& records, const std::string& text,
+                          EStampShape shape);
+
+// Runs hvxhost on the tree (all classes, under kDaemonZone, a cap above any log's lines) and
+// checks what the collector read against what the daemon wrote: the logs that it names are
+// exactly `written`, and every line of each comes back as one record of that log, newest
+// first, with the line's own stamp, host name, source and message.
+void ExpectLogsReadBack(const hvxkit::TTempTree& tree, const std::set<std::string>& written,
+                        EStampShape shape);
+
+// The whole check of a daemon under a distribution's configuration: starts the daemon with
+// `arguments` (its socket the tree's dev/log, its output in daemon/output), sends it every
+// priority (SendEveryPriority, the last message to var/log/user.log), stops it, and checks
+// the files it wrote below var/log, at least `fewestLogs` of them, with ExpectLogsReadBack.
+void ExpectEveryPriorityReadBack(const TDaemonFiles& files,
+                                 const std::vector<std::string>& arguments,
+                                 const hvxkit::TTempTree& tree, std::size_t fewestLogs,
+                                 EStampShape shape);
 
 }  // namespace daemonkit

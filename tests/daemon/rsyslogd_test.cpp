@@ -22,12 +22,9 @@
 
 namespace {
 
-using daemonkit::AllDigits;
-using daemonkit::DmtfOfTraditional;
-using daemonkit::kDaemonOffsetMinutes;
+using daemonkit::ExpectRecordsOfLines;
 using daemonkit::kDaemonZone;
 using daemonkit::ReadFile;
-using daemonkit::ShortHostName;
 using daemonkit::TDaemon;
 using daemonkit::TDaemonFiles;
 using hvxkit::kRecordClass;
@@ -82,27 +79,6 @@ const std::vector<TSent> kSent = {
     {"greeter", "", "caf\xc3\xa9 cr\xc3\xa8me is ready"},
     {"disk.health", "", "sda: temperature 38 C, reallocated sectors 0"},
 };
-
-// An RFC 3339 stamp as rsyslogd writes it ("2026-12-25T14:22:53.946136+05:30") in the DMTF
-// date-time text, with the stamp's own microseconds and offset ("20261225142253.946136+330");
-// "" for any other text.
-std::string DmtfOfRfc3339(const std::string& stamp) {
-  if (stamp.size() != 32 || stamp[4] != '-' || stamp[7] != '-' || stamp[10] != 'T' ||
-      stamp[13] != ':' || stamp[16] != ':' || stamp[19] != '.' ||
-      (stamp[26] != '+' && stamp[26] != '-') || stamp[29] != ':')
-    return "";
-  const std::string digits = stamp.substr(0, 4) + stamp.substr(5, 2) + stamp.substr(8, 2) +
-                             stamp.substr(11, 2) + stamp.substr(14, 2) + stamp.substr(17, 2);
-  const std::string fraction = stamp.substr(20, 6);
-  const std::string hours = stamp.substr(27, 2);
-  const std::string minutes = stamp.substr(30, 2);
-  if (!AllDigits(digits) || !AllDigits(fraction) || !AllDigits(hours) || !AllDigits(minutes))
-    return "";
-  char offset[8];
-  std::snprintf(offset, sizeof offset, "%c%03d", stamp[26],
-                std::stoi(hours) * 60 + std::stoi(minutes));
-  return digits + "." + fraction + offset;
-}
 
 // Which file of the tree holds the rules that name the log for the collector.
 enum class ERules {
@@ -190,32 +166,12 @@ class RsyslogdTest : public ::testing::Test {
       if (object.at("class") == kRecordClass) records.push_back(object.at("properties"));
     }
 
-    // Records come newest first: record i is the line i places from the end.
-    const Strings lines = SplitLines(text);
-    ASSERT_EQ(records.size(), lines.size()) << "one record per line of:\n" << text;
-    const std::string host = ShortHostName();
+    ExpectRecordsOfLines(records, text,
+                         format == EFileFormat::eDefault ? daemonkit::EStampShape::eRfc3339
+                                                         : daemonkit::EStampShape::eTraditional);
     std::map<std::string, std::vector<nlohmann::json>> bySource;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      const std::string& line = lines[lines.size() - 1 - i];
-      const nlohmann::json& record = records[i];
-      SCOPED_TRACE("line: " + line + "\nrecord: " + record.dump());
-      const std::size_t stampEnd =
-          format == EFileFormat::eDefault ? line.find(' ') : std::string("Dec 25 06:04:02").size();
-      ASSERT_LT(stampEnd, line.size());
-      const std::string stamp = line.substr(0, stampEnd);
-      const std::string expected = format == EFileFormat::eDefault
-                                       ? DmtfOfRfc3339(stamp)
-                                       : DmtfOfTraditional(stamp, kDaemonOffsetMinutes);
-      ASSERT_NE(expected, "") << "rsyslogd wrote a stamp of another shape: " << stamp;
-      EXPECT_EQ(record.at("MessageTimestamp"), expected);
+    for (const nlohmann::json& record : records) {
       EXPECT_EQ(record.at("LogName"), "/var/log/messages");
-      EXPECT_EQ(record.at("HostName"), host);
-      // The host name, source and message make up the rest of the line, as the daemon wrote
-      // it.
-      const std::string rest = record.at("HostName").get<std::string>() + " " +
-                               record.at("Source").get<std::string>() + ": " +
-                               record.at("Message").get<std::string>();
-      EXPECT_EQ(line.substr(stampEnd + 1), rest);
       bySource[record.at("Source")].push_back(record);
     }
     for (const TSent& sent : kSent) {
@@ -251,6 +207,46 @@ TEST_F(RsyslogdTest, TraditionalFormatRecordsAreReadInTheDaemonsZone) {
 // log) as etc/rsyslog.conf.
 TEST_F(RsyslogdTest, RulesFromRsyslogConfWhenThereIsNoSyslogConf) {
   CheckDaemonLog(EFileFormat::eDefault, ERules::eRsyslogConf);
+}
+
+// rsyslogd under the configuration that Debian ships with it, which the tree holds unchanged
+// as etc/rsyslog.conf for the collector; the daemon runs on a copy whose paths lie below the
+// tree, whose socket is the tree's, without the kernel's log, and whose emergency messages go
+// to a file of the tree instead of every user's terminal. Messages of every facility at six
+// levels; the logs that the collector names must be exactly the files that the daemon wrote,
+// and every line of each must come back as one record of that log.
+TEST_F(RsyslogdTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryLineIsARecord) {
+  ASSERT_TRUE(m_files.has_value());
+  const std::string shipped = ReadFile(m_files->root + "/etc/rsyslog.conf");
+  ASSERT_NE(shipped, "") << "the package ships no etc/rsyslog.conf";
+  const TTempTree tree;
+  tree.Write("etc/rsyslog.conf", shipped);
+  tree.MakeDir("etc/rsyslog.d");
+  tree.MakeDir("var/spool/rsyslog");
+  tree.MakeDir("var/log");
+  tree.MakeDir("dev");
+  tree.MakeDir("run");
+  const std::string socket = tree.Abs("dev/log");
+  const std::string moved = daemonkit::ReplaceEach(
+      shipped,
+      {
+          {"module(load=\"imuxsock\")",
+           "module(load=\"imuxsock\" SysSock.Use=\"off\")\ninput(type=\"imuxsock\" "
+           "Socket=\"" +
+               socket + "\")"},
+          {"module(load=\"imklog\")", ""},
+          {"$WorkDirectory /var/spool/rsyslog", "$WorkDirectory " + tree.Abs("var/spool/rsyslog")},
+          {"$IncludeConfig /etc/rsyslog.d/", "$IncludeConfig " + tree.Abs("etc/rsyslog.d/")},
+          {"/var/log/", tree.Abs("var/log/")},
+          {":omusrmsg:*", tree.Abs("dev/emergency")},
+      });
+  ASSERT_NE(moved, "");
+  // The daemon's own messages go through its rules, not to the machine's log socket.
+  tree.Write("daemon/rsyslogd.conf", "global(processInternalMessages=\"on\")\n" + moved);
+  daemonkit::ExpectEveryPriorityReadBack(*m_files,
+                                         {"-n", "-f", tree.Abs("daemon/rsyslogd.conf"), "-i",
+                                          tree.Abs("run/rsyslogd.pid"), "-M", m_files->modules},
+                                         tree, 5, daemonkit::EStampShape::eRfc3339);
 }
 
 }  // namespace
