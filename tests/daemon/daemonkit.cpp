@@ -206,6 +206,17 @@ std::string ReplaceEach(std::string text,
   return text;
 }
 
+bool LogsOnlyBelow(const std::string& text, const std::string& tree) {
+  const std::string logs = "/var/log/";
+  for (std::size_t at = text.find(logs); at != std::string::npos; at = text.find(logs, at + 1)) {
+    if (at < tree.size() || text.compare(at - tree.size(), tree.size(), tree) != 0) {
+      ADD_FAILURE() << "a path outside " << tree << " at " << at << " of:\n" << text;
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string SendEveryPriority(TDaemon& daemon, const std::string& socket,
                               const std::string& lastLog) {
   static const char* const kFacilities[] = {
@@ -336,7 +347,11 @@ void ExpectEveryPriorityReadBack(const TDaemonFiles& files,
     ASSERT_EQ(daemon.StopCleanly(), "");
   }
   const std::set<std::string> written = WrittenLogs(tree);
-  ASSERT_GE(written.size(), fewestLogs) << "the daemon wrote too few logs to tell anything";
+  std::string names;
+  for (const std::string& log : written) names += " " + log;
+  ASSERT_GE(written.size(), fewestLogs)
+      << "the daemon wrote too few logs to tell anything:" << names << "\nit said:\n"
+      << ReadFile(tree.Abs("daemon/output"));
   ExpectLogsReadBack(tree, written, shape);
 }
 

@@ -91,6 +91,10 @@ std::string DmtfOfTraditional(const std::string& stamp, int offsetMinutes);
 std::string ReplaceEach(std::string text,
                         const std::vector<std::pair<std::string, std::string>>& replacements);
 
+// True when every "/var/log/" that `text` names lies below `tree`; otherwise adds a failure:
+// a daemon's configuration is checked with it before the daemon may read it.
+bool LogsOnlyBelow(const std::string& text, const std::string& tree);
+
 // Sends the daemon, through logger on its socket under kDaemonZone, one message of each
 // facility but the kernel's (which logger cannot send) at each level from debug to crit,
 // tagged "t-FACILITY", and then a last one at user.info tagged "last", and waits up to ten

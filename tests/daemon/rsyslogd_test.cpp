@@ -209,6 +209,15 @@ TEST_F(RsyslogdTest, RulesFromRsyslogConfWhenThereIsNoSyslogConf) {
   CheckDaemonLog(EFileFormat::eDefault, ERules::eRsyslogConf);
 }
 
+// Rules in the shapes that packages install into /etc/rsyslog.d, each for messages that
+// SendEveryPriority sends: a program filter with a path, a property filter with an
+// asynchronous path, an action statement, and a selector that keeps a facility below err.
+const char kPackageRules[] =
+    "if $programname == 't-local3' then /var/log/app/by-program.log\n"
+    ":programname, isequal, \"t-local4\" -/var/log/app/by-property.log\n"
+    "local5.* action(type=\"omfile\" file=\"/var/log/app/by-action.log\")\n"
+    "local6.info;local6.!err /var/log/app/below-err.log\n";
+
 // rsyslogd under the configuration that Debian ships with it, which the tree holds unchanged
 // as etc/rsyslog.conf for the collector; the daemon runs on a copy whose paths lie below the
 // tree, whose socket is the tree's, without the kernel's log, and whose emergency messages go
@@ -221,7 +230,13 @@ TEST_F(RsyslogdTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryL
   ASSERT_NE(shipped, "") << "the package ships no etc/rsyslog.conf";
   const TTempTree tree;
   tree.Write("etc/rsyslog.conf", shipped);
-  tree.MakeDir("etc/rsyslog.d");
+  // A file as packages drop them into /etc/rsyslog.d: the daemon reads a copy with its paths
+  // moved into the tree from the tree's daemon/rsyslog.d.
+  tree.Write("etc/rsyslog.d/50-packages.conf", kPackageRules);
+  const std::string packages =
+      daemonkit::ReplaceEach(kPackageRules, {{"/var/log/", tree.Abs("var/log/")}});
+  ASSERT_TRUE(daemonkit::LogsOnlyBelow(packages, tree.Path()));
+  tree.Write("daemon/rsyslog.d/50-packages.conf", packages);
   tree.MakeDir("var/spool/rsyslog");
   tree.MakeDir("var/log");
   tree.MakeDir("dev");
@@ -236,17 +251,18 @@ TEST_F(RsyslogdTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryL
                socket + "\")"},
           {"module(load=\"imklog\")", ""},
           {"$WorkDirectory /var/spool/rsyslog", "$WorkDirectory " + tree.Abs("var/spool/rsyslog")},
-          {"$IncludeConfig /etc/rsyslog.d/", "$IncludeConfig " + tree.Abs("etc/rsyslog.d/")},
+          {"$IncludeConfig /etc/rsyslog.d/", "$IncludeConfig " + tree.Abs("daemon/rsyslog.d/")},
           {"/var/log/", tree.Abs("var/log/")},
           {":omusrmsg:*", tree.Abs("dev/emergency")},
       });
   ASSERT_NE(moved, "");
+  ASSERT_TRUE(daemonkit::LogsOnlyBelow(moved, tree.Path()));
   // The daemon's own messages go through its rules, not to the machine's log socket.
   tree.Write("daemon/rsyslogd.conf", "global(processInternalMessages=\"on\")\n" + moved);
   daemonkit::ExpectEveryPriorityReadBack(*m_files,
                                          {"-n", "-f", tree.Abs("daemon/rsyslogd.conf"), "-i",
                                           tree.Abs("run/rsyslogd.pid"), "-M", m_files->modules},
-                                         tree, 5, daemonkit::EStampShape::eRfc3339);
+                                         tree, 9, daemonkit::EStampShape::eRfc3339);
 }
 
 }  // namespace

@@ -28,17 +28,26 @@ using hvxkit::TTempTree;
 // tree, so a shipped text that lacks one of these pieces gives "" and a failure.
 std::string DaemonConfig(const std::string& shipped, const std::string& tree) {
   return daemonkit::ReplaceEach(
-      shipped,
-      {
-          {"@include \"scl.conf\"", ""},
-          {"system();", "unix-dgram(\"" + tree + "/dev/log\");"},
-          {"getvirtconsole();", "file(\"" + tree + "/dev/console-all\");"},
-          {"pipe(\"/dev/xconsole\");", "file(\"" + tree + "/dev/xconsole\");"},
-          {"usertty(\"root\");", "file(\"" + tree + "/dev/tty-root\");"},
-          {"\"/var/log/", "\"" + tree + "/var/log/"},
-          {"@include \"/etc/syslog-ng/conf.d/", "@include \"" + tree + "/etc/syslog-ng/conf.d/"},
-      });
+      shipped, {
+                   {"@include \"scl.conf\"", ""},
+                   {"system();", "unix-dgram(\"" + tree + "/dev/log\");"},
+                   {"getvirtconsole();", "file(\"" + tree + "/dev/console-all\");"},
+                   {"pipe(\"/dev/xconsole\");", "file(\"" + tree + "/dev/xconsole\");"},
+                   {"usertty(\"root\");", "file(\"" + tree + "/dev/tty-root\");"},
+                   {"\"/var/log/", "\"" + tree + "/var/log/"},
+                   {"@include \"/etc/syslog-ng/conf.d/", "@include \"" + tree + "/daemon/conf.d/"},
+               });
 }
+
+// Statements in the shape that packages install into /etc/syslog-ng/conf.d, for messages
+// that SendEveryPriority sends: a destination that makes its directory, and one given inline
+// in the log statement, with single quotes.
+const char kPackageRules[] =
+    "destination d_app { file(\"/var/log/app/program.log\" create-dirs(yes)); };\n"
+    "filter f_app { program(\"t-local3\"); };\n"
+    "log { source(s_src); filter(f_app); destination(d_app); };\n"
+    "log { source(s_src); filter(f_ppp);\n"
+    "      destination { file('/var/log/app/inline.log' create-dirs(yes)); }; };\n";
 
 class SyslogNgTest : public ::testing::Test {
  protected:
@@ -58,20 +67,28 @@ TEST_F(SyslogNgTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryL
   ASSERT_NE(shipped, "") << "the package ships no etc/syslog-ng/syslog-ng.conf";
   const TTempTree tree;
   tree.Write("etc/syslog-ng/syslog-ng.conf", shipped);
-  tree.MakeDir("etc/syslog-ng/conf.d");
+  // A file as packages drop them into /etc/syslog-ng/conf.d: the daemon reads a copy with its
+  // paths moved into the tree from the tree's daemon/conf.d.
+  tree.Write("etc/syslog-ng/conf.d/50-packages.conf", kPackageRules);
+  const std::string packages = daemonkit::ReplaceEach(
+      kPackageRules,
+      {{"\"/var/log/", "\"" + tree.Abs("var/log/")}, {"'/var/log/", "'" + tree.Abs("var/log/")}});
+  ASSERT_TRUE(daemonkit::LogsOnlyBelow(packages, tree.Path()));
+  tree.Write("daemon/conf.d/50-packages.conf", packages);
   tree.MakeDir("dev");
   tree.MakeDir("run");
   // The news logs lie in a directory of their own, which the daemon does not make.
   tree.MakeDir("var/log/news");
   const std::string config = DaemonConfig(shipped, tree.Path());
   ASSERT_NE(config, "");
+  ASSERT_TRUE(daemonkit::LogsOnlyBelow(config, tree.Path()));
   tree.Write("daemon/syslog-ng.conf", config);
   daemonkit::ExpectEveryPriorityReadBack(
       *m_files,
       {"-F", "--no-caps", "-f", tree.Abs("daemon/syslog-ng.conf"), "-R",
        tree.Abs("run/syslog-ng.persist"), "-p", tree.Abs("run/syslog-ng.pid"), "-c",
        tree.Abs("run/syslog-ng.ctl"), "--module-path=" + m_files->modules},
-      tree, 10, daemonkit::EStampShape::eTraditional);
+      tree, 16, daemonkit::EStampShape::eTraditional);
 }
 
 }  // namespace
