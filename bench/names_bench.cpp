@@ -38,18 +38,25 @@ std::vector<std::string> Listing(std::size_t count) {
   return entries;
 }
 
+// The listing sizes, for the reader and its floor alike: a floor means something only at the
+// reader's own sizes.
+void ListingSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
+}
+
+void CountEntries(benchmark::State& state) {
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_DatedRotations(benchmark::State& state) {
   const std::vector<std::string> entries = Listing(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(DatedRotations(entries, kName, "", "gz", "-%Y%m%d"));
   }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  CountEntries(state);
 }
-BENCHMARK(BM_DatedRotations)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 16)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_DatedRotations)->Apply(ListingSizes);
 
 void BM_DatedRotationsFloor(benchmark::State& state) {
   const std::vector<std::string> entries = Listing(static_cast<std::size_t>(state.range(0)));
@@ -60,13 +67,9 @@ void BM_DatedRotationsFloor(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(matching);
   }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  CountEntries(state);
 }
-BENCHMARK(BM_DatedRotationsFloor)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 16)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_DatedRotationsFloor)->Apply(ListingSizes);
 
 }  // namespace
 

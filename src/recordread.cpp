@@ -59,21 +59,31 @@ void ReadLineFields(const TSyslogClock& clock, std::string_view line, sLogRecord
   record->source.assign(fields.source);
 }
 
+// The date-time that `set(result)` gives, or the fallback when the host refuses it (reported
+// as a bad date of the stamp `text`).
+template <class Set>
+TCIMDateTime DateTimeOrFallback(const TLog& log, TSyslogClock& clock, std::string_view text,
+                                Set&& set) {
+  TCIMDateTime result;
+  try {
+    set(result);
+    return result;
+  } catch (const THVXException&) {
+    WriteBadDate(log, text);
+  }
+  return FallbackDateTime(clock);
+}
+
 // The date-time of a parsed classic stamp, or of one that did not parse (`result`): the
 // stamp's local fields at its offset, or the fallback, with the messages of StampDateTime.
 TCIMDateTime ClassicDateTime(const TLog& log, TSyslogClock& clock, EStampResult result,
                              const sSyslogDate& date, std::string_view text, uint32_t microsecond) {
-  TCIMDateTime converted;
   switch (result) {
     case EStampResult::eParsed:
-      try {
+      return DateTimeOrFallback(log, clock, text, [&](TCIMDateTime& converted) {
         SetLocalDateTime(&converted, date.year, date.month, date.day, date.hour, date.minute,
                          date.second, microsecond, date.utcOffset);
-        return converted;
-      } catch (const THVXException&) {
-        WriteBadDate(log, text);
-      }
-      break;
+      });
     case EStampResult::eConversionFailed:
       log.WriteStatus(kConversionMessage);
       break;
@@ -88,19 +98,13 @@ TCIMDateTime ClassicDateTime(const TLog& log, TSyslogClock& clock, EStampResult 
 // date, time and offset; only the host can still refuse it (an offset outside the range it
 // holds). A classic stamp's offset is asked of the clock here, in the order of the lines.
 TCIMDateTime FinishStamp(const TLog& log, TSyslogClock& clock, sLineStamp& stamp) {
-  if (stamp.shape == ELineShape::eRfc3339) {
-    const sSyslogDate& own = stamp.date;
-    TCIMDateTime result;
-    try {
-      result.Set(own.year, own.month, own.day, own.hour, own.minute, own.second, stamp.microsecond,
-                 own.utcOffset);
-      return result;
-    } catch (const THVXException&) {
-      WriteBadDate(log, stamp.text);
-    }
-    return FallbackDateTime(clock);
-  }
   sSyslogDate& date = stamp.date;
+  if (stamp.shape == ELineShape::eRfc3339) {
+    return DateTimeOrFallback(log, clock, stamp.text, [&](TCIMDateTime& converted) {
+      converted.Set(date.year, date.month, date.day, date.hour, date.minute, date.second,
+                    stamp.microsecond, date.utcOffset);
+    });
+  }
   if (stamp.result == EStampResult::eParsed) {
     date.utcOffset =
         clock.OffsetAt(date.year, date.month, date.day, date.hour, date.minute, date.second);
@@ -174,10 +178,8 @@ void ReadRecordLines(const TLog& log, TSyslogClock& clock,
   const std::size_t count = lines.size();
   std::size_t threads = std::min(kMaxReadThreads, count / kLinesPerThread);
   // The processors are asked only for many lines: the question reads a file of the system.
-  if (threads > 1 && log.GetInfoHandle() == nullptr) {
+  if (threads > 1) {
     threads = std::min<std::size_t>(threads, std::max(1u, std::thread::hardware_concurrency()));
-  } else {
-    threads = 1;
   }
   if (threads <= 1) {
     for (std::size_t index = 0; index < count; ++index) {

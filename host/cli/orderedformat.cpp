@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -125,7 +124,8 @@ void FormatInOrder(std::size_t count, std::size_t chunkItems, unsigned threads,
   for (std::size_t i = 0; i < workers; ++i) {
     try {
       pool.emplace_back(work);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+      // No thread (a process limit, or no memory for its state): the ones started do it all.
       break;
     }
   }

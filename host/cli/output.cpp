@@ -158,8 +158,8 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
   const std::string& className = NQORHVX20::GetInstanceClassName(instance);
   const auto& properties = NQORHVX20::GetInstanceProperties(instance);
 
-  // The escaped size of each value, measured once. A date-time is written twice instead of
-  // kept: its text is a few digits that need no escapes.
+  // The escaped size of each value, measured once; a date-time's text, a few digits that need
+  // no escapes, is bounded by its longest.
   struct TValue {
     std::string_view text;
     std::size_t size;
@@ -187,8 +187,8 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
     TValue& measured = values[i];
     measured.when = value.GetDateTimePtr();
     if (measured.when != nullptr) {
-      char text[NQORHVX20::TCIMDateTime::kMaxTextLength];
-      measured.size = measured.when->WriteText(text);
+      // The room is a bound; the text is written once, in place.
+      measured.size = NQORHVX20::TCIMDateTime::kMaxTextLength;
     } else {
       measured.text = ValueText(value, noDateTime);
       measured.size = MofEscapedSize(measured.text);

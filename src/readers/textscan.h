@@ -1,5 +1,5 @@
-// The small scanners that every reader of configuration and log text shares: blanks, comment
-// lines, decimal numbers and token splitting. Pure functions of their text.
+// The small scanners that every reader of configuration and log text shares: blanks, line
+// ends, comment lines, decimal numbers and token splitting. Pure functions of their text.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,12 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline std::size_t SkipBlanks(std::string_view text, std::size_t pos, std::size_t end) {
   while (pos < end && IsBlank(text[pos])) ++pos;
   return pos;
+}
+
+// The position of the line feed that ends the line holding `pos`, or the text's end.
+inline std::size_t LineEnd(std::string_view text, std::size_t pos) {
+  const std::size_t feed = text.find('\n', pos);
+  return feed == std::string_view::npos ? text.size() : feed;
 }
 
 // The text from its first character other than blanks and tabs on; the rest stays as it is.

@@ -59,6 +59,13 @@ TEST(HvxhostUsage, ErrorsGiveOneLineAndStatusTwo) {
       {"--format", "TABLE"},
       {"NoSuchClass"},
       {"QORXA_LinuxMessageLog", "QORXA_LinuxMessageLo"},
+      {"--read-limit", "0"},
+      {"--read-limit", "1.5"},
+      {"--read-limit", "-1"},
+      {"--read-limit", "12k"},
+      {"--spawn-timeout", "0"},
+      {"--spawn-timeout", "-2"},
+      {"--spawn-timeout", "x"},
   };
   for (const Args& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));

@@ -13,8 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "suitehelpers.h"
@@ -22,6 +20,8 @@
 extern char** environ;
 
 namespace daemonkit {
+
+using hvxkit::ReadFile;
 
 namespace {
 
@@ -137,6 +137,17 @@ std::string TDaemon::StopCleanly() {
 
 std::string TDaemon::Output() const { return ReadFile(m_outputFile); }
 
+std::string TDaemon::WaitUntil(const std::function<bool()>& done, const std::string& what) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (!Running()) return "the daemon ended before " + what + ":\n" + Output();
+    if (std::chrono::steady_clock::now() >= deadline)
+      return "no " + what + " within 10 s; the daemon said:\n" + Output();
+    std::this_thread::sleep_for(20ms);
+  }
+  return "";
+}
+
 std::string TDaemon::WaitForSocket(const std::string& path) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   struct stat status {};
@@ -147,13 +158,6 @@ std::string TDaemon::WaitForSocket(const std::string& path) {
     std::this_thread::sleep_for(10ms);
   }
   return "";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string ShortHostName() {
@@ -206,12 +210,21 @@ std::string ReplaceEach(std::string text,
   return text;
 }
 
-bool LogsOnlyBelow(const std::string& text, const std::string& tree) {
-  const std::string logs = "/var/log/";
-  for (std::size_t at = text.find(logs); at != std::string::npos; at = text.find(logs, at + 1)) {
-    if (at < tree.size() || text.compare(at - tree.size(), tree.size(), tree) != 0) {
-      ADD_FAILURE() << "a path outside " << tree << " at " << at << " of:\n" << text;
-      return false;
+bool PathsOnlyBelow(const std::string& text, const std::string& tree) {
+  static const char* const kSystemDirectories[] = {"/var/", "/run/",  "/dev/",  "/etc/",
+                                                   "/usr/", "/home/", "/root/", "/srv/",
+                                                   "/opt/", "/proc/", "/sys/",  "/boot/"};
+  for (const std::string& line : hvxkit::SplitLines(text)) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    for (const char* directory : kSystemDirectories) {
+      for (std::size_t at = line.find(directory); at != std::string::npos;
+           at = line.find(directory, at + 1)) {
+        if (at < tree.size() || line.compare(at - tree.size(), tree.size(), tree) != 0) {
+          ADD_FAILURE() << "a path outside " << tree << " in the line: " << line;
+          return false;
+        }
+      }
     }
   }
   return true;
@@ -243,15 +256,9 @@ std::string SendEveryPriority(TDaemon& daemon, const std::string& socket,
   }
   std::string failure = send("user.info", "last", "the last message");
   if (!failure.empty()) return failure;
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (ReadFile(lastLog).find(" last: the last message\n") == std::string::npos) {
-    if (!daemon.Running()) return "the daemon ended early:\n" + daemon.Output();
-    if (std::chrono::steady_clock::now() >= deadline)
-      return "the last message did not reach " + lastLog + " within 10 s; the daemon said:\n" +
-             daemon.Output();
-    std::this_thread::sleep_for(20ms);
-  }
-  return "";
+  return daemon.WaitUntil(
+      [&] { return ReadFile(lastLog).find(" last: the last message\n") != std::string::npos; },
+      "the last message in " + lastLog);
 }
 
 std::string DmtfOfRfc3339(const std::string& stamp) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -63,6 +64,9 @@ class TDaemon {
   // Waits up to ten seconds for the daemon to make the socket `path`; "" once it has, else
   // why not.
   std::string WaitForSocket(const std::string& path);
+  // Waits up to ten seconds, while the daemon runs, for `done()`; "" once it holds, else why
+  // not: `what` (what was waited for) and the daemon's output.
+  std::string WaitUntil(const std::function<bool()>& done, const std::string& what);
 
  private:
   std::string m_outputFile;
@@ -71,8 +75,6 @@ class TDaemon {
   std::optional<int> m_status;
   bool m_killed = false;
 };
-
-std::string ReadFile(const std::string& path);
 
 bool AllDigits(const std::string& text);
 
@@ -91,9 +93,11 @@ std::string DmtfOfTraditional(const std::string& stamp, int offsetMinutes);
 std::string ReplaceEach(std::string text,
                         const std::vector<std::pair<std::string, std::string>>& replacements);
 
-// True when every "/var/log/" that `text` names lies below `tree`; otherwise adds a failure:
-// a daemon's configuration is checked with it before the daemon may read it.
-bool LogsOnlyBelow(const std::string& text, const std::string& tree);
+// True when every path below the system's own directories (/var, /run, /dev, /etc, /usr and
+// the like) that a line of `text` other than a comment line names lies below `tree`;
+// otherwise adds a failure. A daemon's configuration is checked with it before the daemon
+// may read it.
+bool PathsOnlyBelow(const std::string& text, const std::string& tree);
 
 // Sends the daemon, through logger on its socket under kDaemonZone, one message of each
 // facility but the kernel's (which logger cannot send) at each level from debug to crit,

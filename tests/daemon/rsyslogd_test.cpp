@@ -6,12 +6,10 @@
 // fixed time zones, so the expected stamps do not depend on the machine's zone or the day.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,18 +22,15 @@ namespace {
 
 using daemonkit::ExpectRecordsOfLines;
 using daemonkit::kDaemonZone;
-using daemonkit::ReadFile;
 using daemonkit::TDaemon;
 using daemonkit::TDaemonFiles;
 using hvxkit::kRecordClass;
+using hvxkit::ReadFile;
 using hvxkit::RunHost;
 using hvxkit::SplitLines;
 using hvxkit::TRunResult;
 using hvxkit::TTempTree;
 using Strings = std::vector<std::string>;
-using namespace std::chrono_literals;
-
-constexpr auto kPatience = 10s;  // for the socket, the messages and the daemon's exit
 
 enum class EFileFormat {
   eDefault,      // rsyslogd's own default: RFC 3339 stamps with microseconds and offset
@@ -129,8 +124,7 @@ class RsyslogdTest : public ::testing::Test {
         ASSERT_EQ(logged.exitCode, 0) << "logger -t " << sent.tag << ": " << logged.err;
       }
 
-      const auto deadline = std::chrono::steady_clock::now() + kPatience;
-      auto allWritten = [&] {
+      const auto allWritten = [&] {
         text = ReadFile(log);
         for (const TSent& sent : kSent) {
           if (text.find(" " + sent.Source() + ": " + sent.text + "\n") == std::string::npos)
@@ -138,14 +132,8 @@ class RsyslogdTest : public ::testing::Test {
         }
         return true;
       };
-      while (!allWritten()) {
-        ASSERT_TRUE(daemon.Running()) << "rsyslogd ended early:\n" << daemon.Output();
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-            << "not every message reached " << log << " within 10 s; it holds:\n"
-            << text << "rsyslogd said:\n"
-            << daemon.Output();
-        std::this_thread::sleep_for(20ms);
-      }
+      ASSERT_EQ(daemon.WaitUntil(allWritten, "every message in " + log), "") << log << " holds:\n"
+                                                                             << text;
 
       ASSERT_EQ(daemon.StopCleanly(), "");
       EXPECT_EQ(daemon.Output(), "") << "rsyslogd wrote to its standard output or error";
@@ -235,7 +223,7 @@ TEST_F(RsyslogdTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryL
   tree.Write("etc/rsyslog.d/50-packages.conf", kPackageRules);
   const std::string packages =
       daemonkit::ReplaceEach(kPackageRules, {{"/var/log/", tree.Abs("var/log/")}});
-  ASSERT_TRUE(daemonkit::LogsOnlyBelow(packages, tree.Path()));
+  ASSERT_TRUE(daemonkit::PathsOnlyBelow(packages, tree.Path()));
   tree.Write("daemon/rsyslog.d/50-packages.conf", packages);
   tree.MakeDir("var/spool/rsyslog");
   tree.MakeDir("var/log");
@@ -256,7 +244,7 @@ TEST_F(RsyslogdTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryL
           {":omusrmsg:*", tree.Abs("dev/emergency")},
       });
   ASSERT_NE(moved, "");
-  ASSERT_TRUE(daemonkit::LogsOnlyBelow(moved, tree.Path()));
+  ASSERT_TRUE(daemonkit::PathsOnlyBelow(moved, tree.Path()));
   // The daemon's own messages go through its rules, not to the machine's log socket.
   tree.Write("daemon/rsyslogd.conf", "global(processInternalMessages=\"on\")\n" + moved);
   daemonkit::ExpectEveryPriorityReadBack(*m_files,

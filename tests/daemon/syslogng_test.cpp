@@ -63,7 +63,7 @@ class SyslogNgTest : public ::testing::Test {
 
 TEST_F(SyslogNgTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryLineIsARecord) {
   ASSERT_TRUE(m_files.has_value());
-  const std::string shipped = daemonkit::ReadFile(m_files->root + "/etc/syslog-ng/syslog-ng.conf");
+  const std::string shipped = hvxkit::ReadFile(m_files->root + "/etc/syslog-ng/syslog-ng.conf");
   ASSERT_NE(shipped, "") << "the package ships no etc/syslog-ng/syslog-ng.conf";
   const TTempTree tree;
   tree.Write("etc/syslog-ng/syslog-ng.conf", shipped);
@@ -73,7 +73,7 @@ TEST_F(SyslogNgTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryL
   const std::string packages = daemonkit::ReplaceEach(
       kPackageRules,
       {{"\"/var/log/", "\"" + tree.Abs("var/log/")}, {"'/var/log/", "'" + tree.Abs("var/log/")}});
-  ASSERT_TRUE(daemonkit::LogsOnlyBelow(packages, tree.Path()));
+  ASSERT_TRUE(daemonkit::PathsOnlyBelow(packages, tree.Path()));
   tree.Write("daemon/conf.d/50-packages.conf", packages);
   tree.MakeDir("dev");
   tree.MakeDir("run");
@@ -81,7 +81,7 @@ TEST_F(SyslogNgTest, TheShippedConfigurationNamesTheLogsTheDaemonWritesAndEveryL
   tree.MakeDir("var/log/news");
   const std::string config = DaemonConfig(shipped, tree.Path());
   ASSERT_NE(config, "");
-  ASSERT_TRUE(daemonkit::LogsOnlyBelow(config, tree.Path()));
+  ASSERT_TRUE(daemonkit::PathsOnlyBelow(config, tree.Path()));
   tree.Write("daemon/syslog-ng.conf", config);
   daemonkit::ExpectEveryPriorityReadBack(
       *m_files,

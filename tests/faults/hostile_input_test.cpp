@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +25,7 @@ namespace {
 using hvxkit::kAssociationClass;
 using hvxkit::kMessageLogClass;
 using hvxkit::kRecordClass;
+using hvxkit::ReadFile;
 using hvxkit::THostKit;
 using hvxkit::TPluginLibrary;
 using hvxkit::TTempTree;
@@ -134,13 +134,6 @@ std::size_t LineRecords(const std::string& text) {
     start = at + 1;
   }
   return lines;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void WriteWitness(const TTempTree& tree) { tree.Write(kWitness, kWitnessText); }

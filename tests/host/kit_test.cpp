@@ -4,21 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "hostkit.h"
+#include "suitehelpers.h"
 
 namespace {
 
+using hvxkit::ReadFile;
 using hvxkit::TTempTree;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(RunProcess, ArgumentsReachTheProgramLiterally) {
   const auto result = hvxkit::Run("printf", {"[%s]", "a b", "x;y", "$(echo no)", "'q'"});

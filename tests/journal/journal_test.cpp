@@ -20,6 +20,8 @@
 
 namespace {
 
+using hvxkit::TScopedZone;
+
 using NQORHVX20::ILogger;
 using namespace std::string_literals;
 
@@ -29,30 +31,6 @@ const char kPersistent[] = "/var/log/journal";
 const char kVolatile[] = "/run/log/journal";
 // The fallback under the clock that the tests fix (current offset +060).
 const char kFallback[] = "19700101120000.000000+060";
-
-// TZ set to `zone` and the C library's zone rules reloaded for the life of the object; the
-// previous zone comes back afterwards.
-class TScopedZone {
- public:
-  explicit TScopedZone(const char* zone) {
-    if (const char* saved = std::getenv("TZ")) m_saved = saved;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TScopedZone() {
-    if (m_saved) {
-      setenv("TZ", m_saved->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  TScopedZone(const TScopedZone&) = delete;
-  TScopedZone& operator=(const TScopedZone&) = delete;
-
- private:
-  std::optional<std::string> m_saved;
-};
 
 struct TField {
   std::string name;

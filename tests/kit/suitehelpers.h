@@ -1,7 +1,7 @@
 // Small helpers that several test suites share: the names of the classes that the collector
-// serves, the severity of its truncation message, an environment variable set for one scope, the
-// place of a call among the recorded host calls, text split or joined the way the suites
-// compare it, and the names of parameterised cases.
+// serves, the severity of its truncation message, an environment variable or the time zone set
+// for one scope, a file's contents, the place of a call among the recorded host calls, text split
+// or joined the way the suites compare it, and the names of parameterised cases.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,11 +9,14 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hostkit.h"
@@ -55,6 +58,30 @@ class TEnvironmentVariable {
  private:
   std::string m_name;
   std::optional<std::string> m_saved;
+};
+
+// The whole contents of a file ("" when it cannot be read).
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// TZ set to `zone` and the C library's zone rules reloaded for the life of the object; the
+// previous zone comes back afterwards.
+class TScopedZone {
+ public:
+  explicit TScopedZone(const char* zone) : m_variable(std::in_place, "TZ", zone) { tzset(); }
+  ~TScopedZone() {
+    m_variable.reset();
+    tzset();
+  }
+  TScopedZone(const TScopedZone&) = delete;
+  TScopedZone& operator=(const TScopedZone&) = delete;
+
+ private:
+  std::optional<TEnvironmentVariable> m_variable;
 };
 
 // The number of the `nth` call of `operation` among `calls` (with exactly `argument`, when one

@@ -2,7 +2,10 @@
 // pseudo file systems, whatever path or link leads there; symbolic links owned by neither root
 // nor their target's owner; paths that climb or link out of the root. Every refusal is also
 // written at Warning with its cause.
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -44,12 +47,32 @@ std::string PseudoCause(const std::string& fileSystem) {
   return "it lies on " + fileSystem + ", a pseudo file system, which holds no files";
 }
 
+// Whether this kernel (or whatever runs the test: valgrind has no openat2) resolves paths in
+// a root in one call.
+bool KernelResolvesInRoot() {
+  struct open_how how {};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+  if (fd < 0) return false;
+  ::close(static_cast<int>(fd));
+  return true;
+}
+
 // Runs each test twice: with paths resolved by the kernel in one call where it can, and with
-// every path walked one component at a time. Both must give the same answers and causes.
+// every path walked one component at a time. Both must give the same answers and causes. On a
+// kernel that has the call, the kernel's runs must have used it throughout: the host turns it
+// off only where the kernel lacks it.
 class TBothResolutions : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { NQORHVX20::SetKernelPathResolution(GetParam()); }
-  void TearDown() override { NQORHVX20::SetKernelPathResolution(true); }
+  void TearDown() override {
+    if (GetParam() && KernelResolvesInRoot()) {
+      EXPECT_TRUE(NQORHVX20::GetKernelPathResolution())
+          << "the host stopped resolving paths by the kernel, which has the call";
+    }
+    NQORHVX20::SetKernelPathResolution(true);
+  }
 };
 
 std::string ResolutionName(const ::testing::TestParamInfo<bool>& info) {

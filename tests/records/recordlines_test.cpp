@@ -1,47 +1,26 @@
-// ReadRecordLines: the records of many lines, read on several threads when nothing is written,
-// are those that ReadRecordLine gives line by line.
+// ReadRecordLines: the records and messages of many lines, read on several threads, are those
+// that ReadRecordLine gives line by line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hostkit.h"
 #include "readers/lines/syslogclock.h"
 #include "recordread.h"
+#include "suitehelpers.h"
 #include "tlog.h"
 
 namespace {
 
-// Sets TZ for the life of the object and puts the old value back afterwards.
-class TZoneScope {
+// A collector; with the host kit's info handle it writes its messages to the kit.
+class TCollector final : public TLog {
  public:
-  explicit TZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) m_old = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~TZoneScope() {
-    if (m_old) {
-      ::setenv("TZ", m_old->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  TZoneScope(const TZoneScope&) = delete;
-  TZoneScope& operator=(const TZoneScope&) = delete;
-
- private:
-  std::optional<std::string> m_old;
-};
-
-// A collector without info handle: it writes nothing.
-class TQuietLog final : public TLog {
- public:
+  TCollector() = default;
+  explicit TCollector(const hvxkit::THostKit& kit) : TLog(nullptr, kit.Provider()) {}
   bool GetCIMInstances(std::string /*className*/) override { return false; }
 };
 
@@ -86,7 +65,7 @@ std::vector<std::string> ManyLines(std::size_t count) {
         std::snprintf(line, sizeof line, "Mar 29 02:%02u:00 h kernel: gap hour", 10 + n % 50);
         break;
       default:
-        std::snprintf(line, sizeof line, "Oct 25 02:%02u:00 h kernel: twice", 10 + n % 50);
+        std::snprintf(line, sizeof line, "Oct 26 02:%02u:00 h kernel: twice", 10 + n % 50);
         break;
     }
     lines.emplace_back(line);
@@ -94,21 +73,41 @@ std::vector<std::string> ManyLines(std::size_t count) {
   return lines;
 }
 
+// The messages too: stamps that do not convert and days the host refuses are among the lines,
+// read in a zone with both changes of its offset.
 TEST(RecordLinesTest, ManyLinesReadAsOneThreadReadsThemLineByLine) {
-  const TZoneScope zone("Europe/Berlin");
+  // Central European rules written out, so that no zone database is needed.
+  const hvxkit::TScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   // Enough lines for four threads.
   const std::vector<std::string> texts = ManyLines(300000);
   const std::vector<std::string_view> lines(texts.begin(), texts.end());
-  const TQuietLog quiet;
-  TSyslogClock parallelClock, lineClock;
-  parallelClock.SetToday(2026, 6, 15, 120);
-  lineClock.SetToday(2026, 6, 15, 120);
 
   std::vector<sLogRecord> together(lines.size());
-  ReadRecordLines(quiet, parallelClock, lines, together.data());
+  std::vector<std::string> togetherMessages;
+  {
+    const hvxkit::THostKit kit;
+    TSyslogClock clock;
+    clock.SetToday(2026, 6, 15, 120);
+    ReadRecordLines(TCollector(kit), clock, lines, together.data());
+    togetherMessages = kit.Messages();
+  }
+  std::vector<sLogRecord> oneByOne(lines.size());
+  std::vector<std::string> oneByOneMessages;
+  {
+    const hvxkit::THostKit kit;
+    const TCollector collector(kit);
+    TSyslogClock clock;
+    clock.SetToday(2026, 6, 15, 120);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ReadRecordLine(collector, clock, lines[i], &oneByOne[i]);
+    }
+    oneByOneMessages = kit.Messages();
+  }
+
+  EXPECT_FALSE(oneByOneMessages.empty());
+  EXPECT_EQ(togetherMessages, oneByOneMessages);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    sLogRecord one;
-    ReadRecordLine(quiet, lineClock, lines[i], &one);
+    const sLogRecord& one = oneByOne[i];
     const sLogRecord& other = together[i];
     if (one.stamp == other.stamp && one.hostName == other.hostName && one.source == other.source &&
         one.message == other.message)
@@ -119,16 +118,22 @@ TEST(RecordLinesTest, ManyLinesReadAsOneThreadReadsThemLineByLine) {
   }
 }
 
-// A clock whose "today" is not taken yet takes it, as the first line read in order would.
+// A clock whose "today" is not taken yet takes it before the threads start, so that every line
+// is read against it: the records are those of a clock given that "today" from the start.
 TEST(RecordLinesTest, TheClockIsTakenOnceForAllThreads) {
   const std::vector<std::string> texts = ManyLines(140000);
   const std::vector<std::string_view> lines(texts.begin(), texts.end());
-  const TQuietLog quiet;
   TSyslogClock clock;
   std::vector<sLogRecord> records(lines.size());
-  ReadRecordLines(quiet, clock, lines, records.data());
-  EXPECT_TRUE(clock.IsTaken());
-  for (const sLogRecord& record : records) ASSERT_TRUE(record.stamp.IsSet());
+  ReadRecordLines(TCollector(), clock, lines, records.data());
+  ASSERT_TRUE(clock.IsTaken());
+  TSyslogClock fixed;
+  fixed.SetToday(clock.Year(), clock.Month(), clock.Day(), clock.CurrentOffset());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    sLogRecord one;
+    ReadRecordLine(TCollector(), fixed, lines[i], &one);
+    ASSERT_EQ(records[i].stamp, one.stamp) << "line " << i << " '" << lines[i] << "'";
+  }
 }
 
 }  // namespace

@@ -162,8 +162,8 @@ TEST_F(RecordListTest, LogsTakenWholeAndRecordsAppendedKeepTheirOrderAndLogs) {
     for (const char* message : messages) Fill(read[i++], "h", "s", message, 7);
     return read;
   };
-  TLogRecordList forMap, forInstance;
-  for (TLogRecordList* list : {&forMap, &forInstance}) {
+  TLogRecordList forMap, forInstance, scattered;
+  for (TLogRecordList* list : {&forMap, &forInstance, &scattered}) {
     list->AddLog("/var/log/a", records({"a1", "a2", "a3"}));
     list->AddLog("/var/log/empty", records({}));
     list->StartLog("/var/log/b");
@@ -172,12 +172,17 @@ TEST_F(RecordListTest, LogsTakenWholeAndRecordsAppendedKeepTheirOrderAndLogs) {
     list->AddLog("/var/log/empty2", records({}));
     Fill(list->Append(), "h", "s", "c2", 7);
     list->AddLog("/var/log/d", records({"d1", "d2"}));
+    // An empty log that stays empty shares its start with the next one.
+    list->AddLog("/var/log/empty3", records({}));
+    list->AddLog("/var/log/e", records({"e1"}));
   }
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"a1", "/var/log/a"}, {"a2", "/var/log/a"},      {"a3", "/var/log/a"}, {"b1", "/var/log/b"},
-      {"c1", "/var/log/c"}, {"c2", "/var/log/empty2"}, {"d1", "/var/log/d"}, {"d2", "/var/log/d"}};
+      {"a1", "/var/log/a"}, {"a2", "/var/log/a"}, {"a3", "/var/log/a"},
+      {"b1", "/var/log/b"}, {"c1", "/var/log/c"}, {"c2", "/var/log/empty2"},
+      {"d1", "/var/log/d"}, {"d2", "/var/log/d"}, {"e1", "/var/log/e"}};
   ASSERT_EQ(forMap.Size(), expected.size());
-  // Records can be taken once each: the map list in order, the instance list backwards.
+  // Records can be taken once each: the map list in order, the instance list backwards, the
+  // third list jumping across its blocks (every fourth index, modulo the count, which is 9).
   const auto check = [&](std::size_t i, const TEntries& entries) {
     SCOPED_TRACE(expected[i].first);
     std::string message = "(none)", logName = "(none)";
@@ -190,6 +195,10 @@ TEST_F(RecordListTest, LogsTakenWholeAndRecordsAppendedKeepTheirOrderAndLogs) {
   };
   for (std::size_t i = 0; i < expected.size(); ++i) check(i, Texts(forMap.TakeProperties(i)));
   for (std::size_t i = expected.size(); i-- > 0;) check(i, SetOnInstance(forInstance, i));
+  for (std::size_t step = 0; step < expected.size(); ++step) {
+    const std::size_t i = step * 4 % expected.size();
+    check(i, Texts(scattered.TakeProperties(i)));
+  }
 }
 
 TEST_F(RecordListTest, WithoutAnyLogStartedRecordsHaveNoLogName) {

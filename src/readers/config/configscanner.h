@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
 #include <utility>
+#include "readers/textscan.h"
 
 #include "readers/config/configentry.h"
 
@@ -18,10 +20,7 @@ class TConfigScanner {
   bool Has(std::size_t pos) const { return pos < m_text.size(); }
 
   // The position of the line feed that ends the line holding `pos`, or the text's end.
-  std::size_t LineEnd(std::size_t pos) const {
-    const std::size_t end = m_text.find('\n', pos);
-    return end == std::string_view::npos ? m_text.size() : end;
-  }
+  std::size_t LineEnd(std::size_t pos) const { return textscan::LineEnd(m_text, pos); }
 
   // The position after the string whose opening quote is at `pos`; a backslash takes the
   // character after it into the string. The string's value, when asked: a backslash before

@@ -65,29 +65,23 @@ bool IsScriptStart(std::string_view line) {
 
 bool IsScriptEnd(std::string_view line) { return OnlyWord(line) == kScriptEndWord; }
 
-// The end of the line that starts at `lineStart`: its line feed, or the end of the text.
-std::size_t LineEnd(std::string_view text, std::size_t lineStart) {
-  const std::size_t feed = text.find('\n', lineStart);
-  return feed == std::string_view::npos ? text.size() : feed;
-}
-
 // True when the line that starts at `lineStart` begins a script section; most lines are
 // decided by their first character, without finding their end.
 bool ScriptStartsAt(std::string_view text, std::size_t lineStart) {
   const std::size_t first = SkipBlanks(text, lineStart, text.size());
   if (first == text.size() || (text[first] != 'p' && text[first] != 'f' && text[first] != 'l'))
     return false;
-  return IsScriptStart(text.substr(lineStart, LineEnd(text, lineStart) - lineStart));
+  return IsScriptStart(text.substr(lineStart, textscan::LineEnd(text, lineStart) - lineStart));
 }
 
 // Where the text goes on after the script section that begins at `lineStart`: the start of
 // the line after its endscript line (the text's size when that line is the last), or npos
 // when the text ends inside the section.
 std::size_t AfterScript(std::string_view text, std::size_t lineStart) {
-  std::size_t lineEnd = LineEnd(text, lineStart);
+  std::size_t lineEnd = textscan::LineEnd(text, lineStart);
   while (lineEnd < text.size()) {
     lineStart = lineEnd + 1;
-    lineEnd = LineEnd(text, lineStart);
+    lineEnd = textscan::LineEnd(text, lineStart);
     if (IsScriptEnd(text.substr(lineStart, lineEnd - lineStart))) {
       return lineEnd < text.size() ? lineEnd + 1 : text.size();
     }
@@ -153,8 +147,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t stop = text.find('\n', start);
-    if (stop == std::string_view::npos) stop = text.size();
+    const std::size_t stop = textscan::LineEnd(text, start);
     if (stop > start) lines.push_back(text.substr(start, stop - start));
     start = stop + 1;
   }
@@ -253,7 +246,7 @@ bool FindLogrotateInclude(std::string_view text, std::string* path) {
   path->clear();
   std::size_t lineStart = 0;
   while (lineStart < text.size()) {
-    const std::size_t lineEnd = LineEnd(text, lineStart);
+    const std::size_t lineEnd = textscan::LineEnd(text, lineStart);
     const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
     if (IsScriptStart(line)) {
       lineStart = AfterScript(text, lineStart);

@@ -52,8 +52,7 @@ std::vector<std::string> ReadSyslogConfActions(std::string_view text) {
   // The last line counts without a final line feed.
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+    const std::size_t end = textscan::LineEnd(text, start);
     const std::string_view line = text.substr(start, end - start);
     start = end + 1;
     if (IsBlankLine(line)) {

@@ -1,6 +1,5 @@
 #include "readers/journal/journalentry.h"
 
-#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -19,9 +18,14 @@ constexpr std::string_view kFieldNames[eFields] = {
 // The texts of the wanted fields, by the same places; empty for a field not given.
 using TFieldTexts = std::string[eFields];
 
-bool Wanted(std::string_view key) {
-  return std::find(std::begin(kFieldNames), std::end(kFieldNames), key) != std::end(kFieldNames);
+// The place of `key` in kFieldNames, or eFields for a member that is not wanted.
+int FieldIndex(std::string_view key) {
+  int field = 0;
+  while (field < eFields && key != kFieldNames[field]) ++field;
+  return field;
 }
+
+bool Wanted(std::string_view key) { return FieldIndex(key) != eFields; }
 
 // The bytes of an array of byte values; false (and `out` unspecified) for an array that holds
 // anything else.
@@ -117,10 +121,8 @@ class TJournalSkim {
  private:
   // Where the text of member `key` goes, or null for a member that is not wanted.
   std::string* FieldOf(std::string_view key) {
-    for (int field = 0; field < eFields; ++field) {
-      if (key == kFieldNames[field]) return &m_texts[field];
-    }
-    return nullptr;
+    const int field = FieldIndex(key);
+    return field == eFields ? nullptr : &m_texts[field];
   }
 
   bool Take(char c) {
