@@ -1,10 +1,7 @@
 #include "recordread.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <string>
-#include <thread>
 
 #include "readers/lines/syslogline.h"
 #include "readers/lines/syslogstamp.h"
@@ -16,11 +13,6 @@ namespace {
 
 const char kConversionMessage[] = "Eventlog: Could not get integer conversion for date string.";
 const char kBadDateMessage[] = "Eventlog: Bad date";
-
-// Lines are read on several threads only from this many a thread on: fewer take less time
-// than a thread takes to start.
-constexpr std::size_t kLinesPerThread = std::size_t{1} << 16;
-constexpr std::size_t kMaxReadThreads = 4;
 
 // The UTC offsets, in minutes east of UTC, that the host's date-time carries.
 const int32_t kLowestOffset = -720;
@@ -175,49 +167,7 @@ void ReadRecordLine(const TLog& log, TSyslogClock& clock, std::string_view line,
 
 void ReadRecordLines(const TLog& log, TSyslogClock& clock,
                      const std::vector<std::string_view>& lines, sLogRecord* records) {
-  const std::size_t count = lines.size();
-  std::size_t threads = std::min(kMaxReadThreads, count / kLinesPerThread);
-  // The processors are asked only for many lines: the question reads a file of the system.
-  if (threads > 1) {
-    threads = std::min<std::size_t>(threads, std::max(1u, std::thread::hardware_concurrency()));
-  }
-  if (threads <= 1) {
-    for (std::size_t index = 0; index < count; ++index) {
-      ReadRecordLine(log, clock, lines[index], &records[index]);
-    }
-    return;
-  }
-  if (!clock.IsTaken()) clock.TakeNow();
-  std::vector<sLineStamp> stamps(count);
-  const std::size_t share = (count + threads - 1) / threads;
-  std::vector<std::exception_ptr> failures(threads);
-  // The clock is only read meanwhile.
-  const auto readShare = [&](std::size_t part) noexcept {
-    try {
-      const std::size_t end = std::min(count, (part + 1) * share);
-      for (std::size_t index = part * share; index < end; ++index) {
-        ReadLineFields(clock, lines[index], &records[index], &stamps[index]);
-      }
-    } catch (...) {
-      failures[part] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  for (std::size_t part = 1; part < threads; ++part) {
-    try {
-      helpers.emplace_back(readShare, part);
-    } catch (const std::exception&) {
-      // No thread to spare: this one reads the share itself.
-      readShare(part);
-    }
-  }
-  readShare(0);
-  for (std::thread& helper : helpers) helper.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-  for (std::size_t index = 0; index < count; ++index) {
-    records[index].stamp = FinishStamp(log, clock, stamps[index]);
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    ReadRecordLine(log, clock, lines[index], &records[index]);
   }
 }

@@ -46,14 +46,9 @@ void WriteBadDate(const TLog& log, std::string_view text);
 void ReadRecordLine(const TLog& log, TSyslogClock& clock, std::string_view line,
                     sLogRecord* record);
 
-// ReadRecordLine for every line, lines[i] into records[i] (which has room for all). When the
-// lines are many, each line's texts and stamp fields are read on up to four threads, which
-// only read the clock (its "today" is taken first); the stamps' offsets and date-times are
-// then asked of the clock and the host, and the stamps' messages written, on the calling
-// thread in the order of the lines: the zone rules are asked in the order that one line after
-// the other asks them (their answer for an hour that occurs twice may depend on the questions
-// before), the host is called from the thread that called in, and the messages come in line
-// order. The records and messages are those of ReadRecordLine line by line. The first
-// exception of any thread passes to the caller once all have stopped.
+// ReadRecordLine for every line, lines[i] into records[i] (which has room for all), in the
+// order of the lines and on the calling thread: the zone rules are asked in that order (their
+// answer for an hour that occurs twice may depend on the questions before), and the messages
+// come in line order.
 void ReadRecordLines(const TLog& log, TSyslogClock& clock,
                      const std::vector<std::string_view>& lines, sLogRecord* records);
