@@ -43,7 +43,7 @@ TEST(CallingThreadTest, AWholeRequestOverALargeLogStartsNoThread) {
   // host reads a file on several threads of its own.
   constexpr unsigned kLines = 140000;
   std::string text;
-  text.reserve(kLines * 64);
+  text.reserve(std::size_t{kLines} * 64);
   for (unsigned i = 0; i < kLines; ++i) {
     text += "Dec  9 10:11:12 web01 app[31]: line " + std::to_string(i) + "\n";
   }
