@@ -117,47 +117,4 @@ TEST(JournalEntryTest, RefusesLinesThatHoldNoJsonObject) {
   }
 }
 
-// The one-pass reading of the usual lines and the JSON library's reading agree on every line:
-// the tables above, and a line as journalctl writes it cut at every length and with every
-// byte replaced by one of those that change what a JSON text means.
-TEST(JournalEntryTest, TheUsualLinesReadAsTheJsonLibraryReadsThem) {
-  const std::string usual =
-      R"({"__CURSOR":"s=7a;i=1","__REALTIME_TIMESTAMP":"1766620800000001","_BOOT_ID":"b1",)"
-      R"( "_HOSTNAME" : "node01","SYSLOG_IDENTIFIER":"sshd","_PID":"4242","_COMM":"sshd",)"
-      R"("MESSAGE":"Accepted \"key\" for root \\ from 10.0.0.1\tport 22\/tcp","PRIORITY":"6",)"
-      R"("MESSAGE":"the second \b\f\n\r one"})";
-  const std::string bytes = "\"\\{}[],: xu0\x01\x7f\x80\xff\t"s + '\0';
-  std::vector<std::string> lines;
-  lines.reserve(kGoodLines.size() + (usual.size() + 1) * (bytes.size() + 1));
-  for (const TGoodCase& c : kGoodLines) lines.push_back(c.line);
-  for (std::size_t length = 0; length <= usual.size(); ++length) {
-    lines.push_back(usual.substr(0, length));
-  }
-  for (std::size_t at = 0; at < usual.size(); ++at) {
-    for (const char byte : bytes) {
-      std::string line = usual;
-      line[at] = byte;
-      lines.push_back(line);
-    }
-  }
-  std::size_t read = 0;
-  for (const std::string& line : lines) {
-    SCOPED_TRACE(::testing::PrintToString(line));
-    sJournalEntry fast;
-    sJournalEntry library;
-    fast.message = library.message = "left over";
-    const bool fastRead = ReadJournalEntry(line, &fast);
-    ASSERT_EQ(fastRead, ReadJournalEntryThroughLibrary(line, &library));
-    EXPECT_EQ(fast.hasRealtime, library.hasRealtime);
-    EXPECT_EQ(fast.realtime, library.realtime);
-    EXPECT_EQ(fast.hostName, library.hostName);
-    EXPECT_EQ(fast.source, library.source);
-    EXPECT_EQ(fast.message, library.message);
-    if (fastRead) ++read;
-  }
-  // Both readings are exercised: many variants still hold an object, many do not.
-  EXPECT_GT(read, lines.size() / 4);
-  EXPECT_LT(read, lines.size() * 3 / 4);
-}
-
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-// The fields that an entry gives a record, by their place in kFieldNames; the parsers keep
+// The fields that an entry gives a record, by their place in kFieldNames; the parser keeps
 // no other member.
 enum EField { eRealtime, eHostName, eIdentifier, eCommand, ePid, eSyslogPid, eMessage, eFields };
 constexpr std::string_view kFieldNames[eFields] = {
@@ -85,113 +85,9 @@ void ComposeEntry(TFieldTexts& texts, sJournalEntry* entry) {
   }
 }
 
-// One pass over a line of the shape that journalctl writes nearly always: one object whose
-// keys and values are all strings of printable ASCII, with the one-character JSON escapes (\"
-// \\ \/ \b \f \n \r \t), blanks between the tokens. The wanted fields' texts are read on the
-// way, every other value only stepped over. Anything else (a value that is no string, a \u
-// escape, a byte outside printable ASCII, a line that is no such object) ends the pass with
-// false, and the JSON library reads the line instead, so that every line gets the library's
-// reading; a repeated member counts with its last value, as the library keeps it.
-class TJournalSkim {
- public:
-  TJournalSkim(std::string_view line, TFieldTexts& texts)
-      : m_at(line.data()), m_end(m_at + line.size()), m_texts(texts) {}
-
-  bool Read() {
-    SkipBlanks();
-    if (!Take('{')) return false;
-    SkipBlanks();
-    if (Take('}')) return AtEnd();
-    for (;;) {
-      m_key.clear();
-      if (!Take('"') || !String(&m_key)) return false;
-      SkipBlanks();
-      if (!Take(':')) return false;
-      SkipBlanks();
-      std::string* field = FieldOf(m_key);
-      if (field != nullptr) field->clear();
-      if (!Take('"') || !String(field)) return false;
-      SkipBlanks();
-      if (Take('}')) return AtEnd();
-      if (!Take(',')) return false;
-      SkipBlanks();
-    }
-  }
-
- private:
-  // Where the text of member `key` goes, or null for a member that is not wanted.
-  std::string* FieldOf(std::string_view key) {
-    const int field = FieldIndex(key);
-    return field == eFields ? nullptr : &m_texts[field];
-  }
-
-  bool Take(char c) {
-    if (m_at == m_end || *m_at != c) return false;
-    ++m_at;
-    return true;
-  }
-  void SkipBlanks() {
-    while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
-      ++m_at;
-  }
-  bool AtEnd() {
-    SkipBlanks();
-    return m_at == m_end;
-  }
-
-  // The rest of a string after its opening quote, into `out` unless it is null.
-  bool String(std::string* out) {
-    const char* run = m_at;
-    for (; m_at != m_end; ++m_at) {
-      const auto c = static_cast<unsigned char>(*m_at);
-      if (c == '"') {
-        if (out != nullptr) out->append(run, static_cast<std::size_t>(m_at - run));
-        ++m_at;
-        return true;
-      }
-      if (c < 0x20 || c > 0x7f) return false;
-      if (c != '\\') continue;
-      if (out != nullptr) out->append(run, static_cast<std::size_t>(m_at - run));
-      if (++m_at == m_end) return false;
-      const char unescaped = Unescaped(*m_at);
-      if (unescaped == '\0') return false;
-      if (out != nullptr) out->push_back(unescaped);
-      run = m_at + 1;
-    }
-    return false;
-  }
-
-  // The byte that a one-character escape stands for, or NUL for any other.
-  static char Unescaped(char c) {
-    switch (c) {
-      case '"':
-      case '\\':
-      case '/':
-        return c;
-      case 'b':
-        return '\b';
-      case 'f':
-        return '\f';
-      case 'n':
-        return '\n';
-      case 'r':
-        return '\r';
-      case 't':
-        return '\t';
-      default:
-        return '\0';
-    }
-  }
-
-  const char* m_at;
-  const char* const m_end;
-  TFieldTexts& m_texts;
-  std::string m_key;  // the member's key, its room kept from member to member
-};
-
 }  // namespace
 
-bool ReadJournalEntryThroughLibrary(std::string_view line, sJournalEntry* entry) {
+bool ReadJournalEntry(std::string_view line, sJournalEntry* entry) {
   *entry = sJournalEntry();
   // No JSON text holds a NUL byte, and the parser would take one for the end of the text.
   if (line.find('\0') != std::string_view::npos) return false;
@@ -209,14 +105,4 @@ bool ReadJournalEntryThroughLibrary(std::string_view line, sJournalEntry* entry)
     texts[field] = FieldText(object, kFieldNames[field]);
   ComposeEntry(texts, entry);
   return true;
-}
-
-bool ReadJournalEntry(std::string_view line, sJournalEntry* entry) {
-  TFieldTexts texts;
-  if (TJournalSkim(line, texts).Read()) {
-    *entry = sJournalEntry();
-    ComposeEntry(texts, entry);
-    return true;
-  }
-  return ReadJournalEntryThroughLibrary(line, entry);
 }

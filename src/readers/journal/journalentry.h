@@ -28,9 +28,5 @@ struct sJournalEntry {
 // realtime must be a decimal string that fits in 64 bits, or the entry has none. Returns false,
 // leaving `entry` empty, when the line holds no JSON object, which includes a line with
 // anything but blanks after the object.
-// Lines of the usual shape (string values of printable ASCII) are read in one pass of its own;
-// every other line through the JSON library, with the same result.
+// The line is read by the JSON library, keeping only the members that a record uses.
 bool ReadJournalEntry(std::string_view line, sJournalEntry* entry);
-
-// The same reading, always through the JSON library: what ReadJournalEntry gives every line.
-bool ReadJournalEntryThroughLibrary(std::string_view line, sJournalEntry* entry);
