@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -85,15 +86,53 @@ TDaemon::TDaemon(const TDaemonFiles& files, std::vector<std::string> arguments,
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const int error = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
+  // fork and exec rather than posix_spawn, for the parent-death signal: a test run that is
+  // killed (a time-out, an interrupt) takes its daemon with it. The child does only what is
+  // safe between fork and exec; an exec that fails sends its errno through the pipe.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    m_spawnError = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
+    return;
+  }
+  const pid_t parent = getpid();
+  const char* const output = outputFile.c_str();
+  m_pid = fork();
+  if (m_pid == 0) {
+    // ESRCH: the parent ended before the signal was set, and would not send it.
+    int error = ESRCH;
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+      error = errno;
+    } else if (getppid() == parent) {
+      const int input = open("/dev/null", O_RDONLY);
+      const int log = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (input < 0 || log < 0 || dup2(input, 0) < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) {
+        error = errno;
+      } else {
+        if (input > 2) close(input);
+        if (log > 2) close(log);
+        execve(argv[0], argv.data(), envp.data());
+        error = errno;
+      }
+    }
+    // Nothing is left to do if even this fails: the parent then sees the pipe close.
+    if (write(report[1], &error, sizeof error) < 0) _exit(127);
+    _exit(127);
+  }
+  const int forkError = errno;
+  close(report[1]);
+  if (m_pid < 0) {
+    close(report[0]);
+    m_spawnError = std::string("cannot start ") + argv[0] + ": " + std::strerror(forkError);
+    return;
+  }
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got > 0) {
+    waitpid(m_pid, nullptr, 0);
     m_pid = -1;
     m_spawnError = std::string("cannot start ") + argv[0] + ": " + std::strerror(error);
   }

@@ -43,7 +43,8 @@ std::optional<TDaemonFiles> FetchDaemon(const std::string& package, const std::s
                                         std::string* skipReason);
 
 // A daemon in the foreground under the time zone `zone`, its standard output and error in
-// `outputFile`. The destructor stops it and reaps it, also when the test fails early.
+// `outputFile`. The destructor stops it and reaps it, also when the test fails early; a test
+// process that is killed sends it SIGTERM as it ends (a parent-death signal).
 class TDaemon {
  public:
   TDaemon(const TDaemonFiles& files, std::vector<std::string> arguments, const std::string& zone,
