@@ -1,8 +1,11 @@
 // Formatting on several threads: the texts reach the sink whole and in order, whatever the
-// number of threads and chunks, and a failure on a worker reaches the caller.
+// number of threads and chunks, the workers stay a bounded number of chunks ahead of the sink,
+// and a failure on a worker reaches the caller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,6 +57,31 @@ TEST(FormatInOrder, HandsEveryChunkOnInOrder) {
     const std::size_t chunk = c.chunk == 0 ? 1 : c.chunk;
     EXPECT_EQ(sinks, (c.count + chunk - 1) / chunk);
   }
+}
+
+// A slow sink holds the workers back: while chunk c is handed on, no chunk beyond c + 2 x
+// threads has been started, so the memory held stays a few chunks however long the run.
+TEST(FormatInOrder, NoMoreThanTwoChunksAThreadAreFormattedAheadOfTheSink) {
+  constexpr unsigned kThreads = 4;
+  constexpr std::size_t kChunks = 60;
+  std::atomic<std::size_t> started{0};
+  std::size_t sunk = 0;
+  std::size_t mostAhead = 0;
+  FormatInOrder(
+      kChunks, 1, kThreads,
+      [&](std::size_t, std::size_t, std::string& text) {
+        ++started;
+        text = "x";
+      },
+      [&](const std::string&) {
+        ++sunk;
+        mostAhead = std::max(mostAhead, started.load() - sunk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      });
+  EXPECT_EQ(sunk, kChunks);
+  EXPECT_LE(mostAhead, 2 * kThreads);
+  // The workers did run ahead of the sink, or the bound was never put to the test.
+  EXPECT_GT(mostAhead, 0u);
 }
 
 TEST(FormatInOrder, AFailureOfAWorkerOrOfTheSinkReachesTheCaller) {
