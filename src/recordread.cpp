@@ -18,39 +18,6 @@ const char kBadDateMessage[] = "Eventlog: Bad date";
 const int32_t kLowestOffset = -720;
 const int32_t kHighestOffset = 840;
 
-// What a line gives its record before the clock's zone rules and the host are asked: the
-// stamp's text (for the messages), its fields, and how it read. A classic stamp that parsed
-// has every field but the offset; an RFC 3339 stamp has all of them and its microseconds.
-struct sLineStamp {
-  std::string_view text;
-  sSyslogDate date;
-  uint32_t microsecond = 0;
-  ELineShape shape = ELineShape::eOther;
-  EStampResult result = EStampResult::eNoMatch;
-};
-
-// The part of reading a line that depends on nothing but the line and the clock's "today"
-// (which must be taken): the record's texts, and the stamp as far as sLineStamp holds it.
-void ReadLineFields(const TSyslogClock& clock, std::string_view line, sLogRecord* record,
-                    sLineStamp* stamp) {
-  const sSyslogFields fields = SplitSyslogLine(line);
-  stamp->text = fields.stamp;
-  stamp->shape = fields.shape;
-  if (fields.shape == ELineShape::eRfc3339) {
-    const sRfc3339Stamp& own = fields.rfc3339;
-    stamp->date =
-        sSyslogDate{own.year, own.month, own.day, own.hour, own.minute, own.second, own.utcOffset};
-    stamp->microsecond = own.microsecond;
-    stamp->result = EStampResult::eParsed;
-  } else {
-    stamp->result = ReadSyslogStampFields(fields.stamp, clock, &stamp->date);
-    stamp->microsecond = fields.microsecond;
-  }
-  record->hostName.assign(fields.hostName);
-  record->message.assign(fields.message);
-  record->source.assign(fields.source);
-}
-
 // The date-time that `set(result)` gives, or the fallback when the host refuses it (reported
 // as a bad date of the stamp `text`).
 template <class Set>
@@ -66,42 +33,15 @@ TCIMDateTime DateTimeOrFallback(const TLog& log, TSyslogClock& clock, std::strin
   return FallbackDateTime(clock);
 }
 
-// The date-time of a parsed classic stamp, or of one that did not parse (`result`): the
-// stamp's local fields at its offset, or the fallback, with the messages of StampDateTime.
-TCIMDateTime ClassicDateTime(const TLog& log, TSyslogClock& clock, EStampResult result,
-                             const sSyslogDate& date, std::string_view text, uint32_t microsecond) {
-  switch (result) {
-    case EStampResult::eParsed:
-      return DateTimeOrFallback(log, clock, text, [&](TCIMDateTime& converted) {
-        SetLocalDateTime(&converted, date.year, date.month, date.day, date.hour, date.minute,
-                         date.second, microsecond, date.utcOffset);
-      });
-    case EStampResult::eConversionFailed:
-      log.WriteStatus(kConversionMessage);
-      break;
-    case EStampResult::eNoMatch:
-    case EStampResult::eUnknownMonth:
-      break;
-  }
-  return FallbackDateTime(clock);
-}
-
-// The record's date-time from what ReadLineFields read. An RFC 3339 stamp carries its own
-// date, time and offset; only the host can still refuse it (an offset outside the range it
-// holds). A classic stamp's offset is asked of the clock here, in the order of the lines.
-TCIMDateTime FinishStamp(const TLog& log, TSyslogClock& clock, sLineStamp& stamp) {
-  sSyslogDate& date = stamp.date;
-  if (stamp.shape == ELineShape::eRfc3339) {
-    return DateTimeOrFallback(log, clock, stamp.text, [&](TCIMDateTime& converted) {
-      converted.Set(date.year, date.month, date.day, date.hour, date.minute, date.second,
-                    stamp.microsecond, date.utcOffset);
-    });
-  }
-  if (stamp.result == EStampResult::eParsed) {
-    date.utcOffset =
-        clock.OffsetAt(date.year, date.month, date.day, date.hour, date.minute, date.second);
-  }
-  return ClassicDateTime(log, clock, stamp.result, date, stamp.text, stamp.microsecond);
+// An RFC 3339 stamp carries its own date, time and offset; only the host can still refuse it
+// (an offset outside the range it holds).
+TCIMDateTime Rfc3339DateTime(const TLog& log, TSyslogClock& clock, const sRfc3339Stamp& stamp,
+                             std::string_view text) {
+  if (!clock.IsTaken()) clock.TakeNow();
+  return DateTimeOrFallback(log, clock, text, [&](TCIMDateTime& converted) {
+    converted.Set(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
+                  stamp.microsecond, stamp.utcOffset);
+  });
 }
 
 }  // namespace
@@ -153,21 +93,29 @@ TCIMDateTime StampDateTime(const TLog& log, TSyslogClock& clock, std::string_vie
                            uint32_t microsecond) {
   if (!clock.IsTaken()) clock.TakeNow();
   sSyslogDate date;
-  const EStampResult result = ParseSyslogStamp(text, clock, &date);
-  return ClassicDateTime(log, clock, result, date, text, microsecond);
+  switch (ParseSyslogStamp(text, clock, &date)) {
+    case EStampResult::eParsed:
+      return DateTimeOrFallback(log, clock, text, [&](TCIMDateTime& converted) {
+        SetLocalDateTime(&converted, date.year, date.month, date.day, date.hour, date.minute,
+                         date.second, microsecond, date.utcOffset);
+      });
+    case EStampResult::eConversionFailed:
+      log.WriteStatus(kConversionMessage);
+      break;
+    case EStampResult::eNoMatch:
+    case EStampResult::eUnknownMonth:
+      break;
+  }
+  return FallbackDateTime(clock);
 }
 
 void ReadRecordLine(const TLog& log, TSyslogClock& clock, std::string_view line,
                     sLogRecord* record) {
-  if (!clock.IsTaken()) clock.TakeNow();
-  sLineStamp stamp;
-  ReadLineFields(clock, line, record, &stamp);
-  record->stamp = FinishStamp(log, clock, stamp);
-}
-
-void ReadRecordLines(const TLog& log, TSyslogClock& clock,
-                     const std::vector<std::string_view>& lines, sLogRecord* records) {
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    ReadRecordLine(log, clock, lines[index], &records[index]);
-  }
+  const sSyslogFields fields = SplitSyslogLine(line);
+  record->stamp = fields.shape == ELineShape::eRfc3339
+                      ? Rfc3339DateTime(log, clock, fields.rfc3339, fields.stamp)
+                      : StampDateTime(log, clock, fields.stamp, fields.microsecond);
+  record->hostName.assign(fields.hostName);
+  record->message.assign(fields.message);
+  record->source.assign(fields.source);
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "host/host.h"
 #include "readers/lines/syslogclock.h"
@@ -45,10 +44,3 @@ void WriteBadDate(const TLog& log, std::string_view text);
 // as a classic stamp.
 void ReadRecordLine(const TLog& log, TSyslogClock& clock, std::string_view line,
                     sLogRecord* record);
-
-// ReadRecordLine for every line, lines[i] into records[i] (which has room for all), in the
-// order of the lines and on the calling thread: the zone rules are asked in that order (their
-// answer for an hour that occurs twice may depend on the questions before), and the messages
-// come in line order.
-void ReadRecordLines(const TLog& log, TSyslogClock& clock,
-                     const std::vector<std::string_view>& lines, sLogRecord* records);

@@ -442,9 +442,11 @@ bool TEventLog::ReadLogRecords(const std::string& logFile, TLogRecordList* recor
 
   // The records copy their fields from the lines, which are views into the texts: the texts
   // are released only once the records are built, and before the list grows.
-  // Every line gives a record: its time stamp is always set.
   std::vector<sLogRecord> read(lines.size());
-  ReadRecordLines(*this, m_clock, lines, read.data());
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    // Every line gives a record: its time stamp is always set.
+    ReadRecordLine(*this, m_clock, lines[index], &read[index]);
+  }
   std::string().swap(current);
   rotatedTexts.clear();
 

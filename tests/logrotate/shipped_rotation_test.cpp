@@ -53,8 +53,8 @@ const Strings kPackages = {"logrotate",
                            "speech-dispatcher",
                            "rsyslog",
                            "syslog-ng-core"};
-const std::map<std::string, std::string> kSyslogSnippets = {{"rsyslog", "rsyslog"},
-                                                            {"syslog-ng", "syslog-ng"}};
+// The snippets of the two syslog daemons.
+const std::set<std::string> kSyslogSnippets = {"rsyslog", "syslog-ng"};
 
 // The words of a line, split at blanks.
 Strings Words(const std::string& line) {
@@ -69,13 +69,20 @@ bool StartsScript(const std::string& word) {
          word == "lastaction" || word == "preremove";
 }
 
-// The snippet as logrotate gets it here: the paths of the block headers, and of olddir, below
-// `root`; no scripts (they would act on this machine's services), no mail, no owners (the
-// packages' users need not exist here). The directives that name and compress the rotated
-// files stay as shipped.
-std::string ForThisMachine(const std::string& shipped, const std::string& root) {
+// A shipped snippet read for this test: the text that logrotate gets here, and the logs that
+// its block headers name.
+struct TSnippet {
+  // The paths of the block headers, and of olddir, below the tree; no scripts (they would act
+  // on this machine's services), no mail, no owners (the packages' users need not exist
+  // here). The directives that name and compress the rotated files stay as shipped.
+  std::string forThisMachine;
+  // A glob's `*` made "app" and `?` "x".
+  Strings logs;
+};
+
+TSnippet ReadSnippet(const std::string& shipped, const std::string& root) {
   std::istringstream in(shipped);
-  std::string out;
+  TSnippet snippet;
   bool inScript = false;
   int depth = 0;
   for (std::string line; std::getline(in, line);) {
@@ -91,61 +98,34 @@ std::string ForThisMachine(const std::string& shipped, const std::string& root) 
     }
     if (first == "su" || first.rfind("mail", 0) == 0 || first == "nomail") continue;
     if (first == "create") {
-      out += "create\n";
+      snippet.forThisMachine += "create\n";
       continue;
     }
     if (first == "olddir" && words.size() > 1 && words[1][0] == '/') {
-      out += "olddir " + root + words[1] + "\n";
+      snippet.forThisMachine += "olddir " + root + words[1] + "\n";
       continue;
     }
-    std::string moved;
+    const bool comment = !first.empty() && first[0] == '#';
     for (const std::string& word : words) {
-      if (depth == 0 && word[0] == '/') {
-        moved += root + word + " ";
-      } else if (depth == 0 && word.rfind("\"/", 0) == 0) {
-        moved += "\"" + root + word.substr(1) + " ";
-      } else {
-        moved += word + " ";
-      }
-      depth += static_cast<int>(std::count(word.begin(), word.end(), '{')) -
-               static_cast<int>(std::count(word.begin(), word.end(), '}'));
-    }
-    out += moved + "\n";
-  }
-  return out;
-}
-
-// The logs that the snippet's block headers name, a glob's `*` made "app" and `?` "x".
-Strings NamedLogs(const std::string& shipped) {
-  std::istringstream in(shipped);
-  Strings logs;
-  bool inScript = false;
-  int depth = 0;
-  for (std::string line; std::getline(in, line);) {
-    const Strings words = Words(line);
-    if (words.empty() || words[0][0] == '#') continue;
-    if (inScript) {
-      inScript = words[0] != "endscript";
-      continue;
-    }
-    if (StartsScript(words[0])) {
-      inScript = true;
-      continue;
-    }
-    for (std::string word : words) {
-      if (depth == 0 && !word.empty() && (word[0] == '/' || word[0] == '"')) {
-        word.erase(std::remove(word.begin(), word.end(), '"'), word.end());
-        std::replace(word.begin(), word.end(), '?', 'x');
-        for (std::size_t star; (star = word.find('*')) != std::string::npos;) {
-          word.replace(star, 1, "app");
+      const bool path = depth == 0 && !comment && (word[0] == '/' || word.rfind("\"/", 0) == 0);
+      if (path) {
+        std::string log = word;
+        log.erase(std::remove(log.begin(), log.end(), '"'), log.end());
+        snippet.forThisMachine += root + log + " ";
+        std::replace(log.begin(), log.end(), '?', 'x');
+        for (std::size_t star; (star = log.find('*')) != std::string::npos;) {
+          log.replace(star, 1, "app");
         }
-        logs.push_back(word);
+        snippet.logs.push_back(log);
+      } else {
+        snippet.forThisMachine += word + " ";
       }
       depth += static_cast<int>(std::count(word.begin(), word.end(), '{')) -
                static_cast<int>(std::count(word.begin(), word.end(), '}'));
     }
+    snippet.forThisMachine += "\n";
   }
-  return logs;
+  return snippet;
 }
 
 std::string Tag(const std::string& log, int round, int line) {
@@ -176,7 +156,7 @@ TEST(ShippedRotation, EveryLineThatLogrotateKeptComesBackOnce) {
   ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
   const std::string shipped = std::string(HVX_SHIPPED_CACHE) + "/etc";
 
-  for (const auto& [daemon, snippet] : kSyslogSnippets) {
+  for (const std::string& daemon : kSyslogSnippets) {
     SCOPED_TRACE("a system with " + daemon);
     hvxkit::TTempTree tree;
     const std::string mainFile = hvxkit::ReadFile(shipped + "/logrotate.conf");
@@ -191,12 +171,13 @@ TEST(ShippedRotation, EveryLineThatLogrotateKeptComesBackOnce) {
     std::set<std::string> logs;
     for (const fs::directory_entry& entry : fs::directory_iterator(shipped + "/logrotate.d")) {
       const std::string name = entry.path().filename().string();
-      const bool otherDaemon = kSyslogSnippets.count(name) != 0 && name != snippet;
+      const bool otherDaemon = kSyslogSnippets.count(name) != 0 && name != daemon;
       if (otherDaemon) continue;
       const std::string text = hvxkit::ReadFile(entry.path().string());
+      const TSnippet snippet = ReadSnippet(text, tree.Path());
       tree.Write("/etc/logrotate.d/" + name, text);
-      tree.Write("/real.d/" + name, ForThisMachine(text, tree.Path()));
-      for (const std::string& log : NamedLogs(text)) logs.insert(log);
+      tree.Write("/real.d/" + name, snippet.forThisMachine);
+      logs.insert(snippet.logs.begin(), snippet.logs.end());
     }
     ASSERT_GT(logs.size(), 30u);
     std::string syslogConf;

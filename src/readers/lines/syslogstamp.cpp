@@ -57,8 +57,7 @@ uint16_t SyslogMonth(std::string_view name) {
   return 0;
 }
 
-EStampResult ReadSyslogStampFields(std::string_view text, const TSyslogClock& clock,
-                                   sSyslogDate* date) {
+EStampResult ParseSyslogStamp(std::string_view text, TSyslogClock& clock, sSyslogDate* date) {
   sSyslogStamp stamp;
   if (!MatchSyslogStamp(text, &stamp)) return EStampResult::eNoMatch;
   const uint16_t month = SyslogMonth(stamp.month);
@@ -73,14 +72,7 @@ EStampResult ReadSyslogStampFields(std::string_view text, const TSyslogClock& cl
   date->minute = static_cast<uint16_t>(minute);
   date->second = static_cast<uint16_t>(second);
   date->year = clock.InferYear(month, static_cast<uint16_t>(date->day));
+  date->utcOffset =
+      clock.OffsetAt(date->year, date->month, date->day, date->hour, date->minute, date->second);
   return EStampResult::eParsed;
-}
-
-EStampResult ParseSyslogStamp(std::string_view text, TSyslogClock& clock, sSyslogDate* date) {
-  const EStampResult result = ReadSyslogStampFields(text, clock, date);
-  if (result == EStampResult::eParsed) {
-    date->utcOffset =
-        clock.OffsetAt(date->year, date->month, date->day, date->hour, date->minute, date->second);
-  }
-  return result;
 }

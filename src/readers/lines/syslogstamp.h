@@ -65,9 +65,3 @@ enum class EStampResult {
 // reported before an unknown month; the year inferred; the offset that of the stamp's own local
 // date and time. No range is checked here: day 0 or 30 February come out as parsed.
 EStampResult ParseSyslogStamp(std::string_view text, TSyslogClock& clock, sSyslogDate* date);
-
-// ParseSyslogStamp but for the offset, which is left alone: what the stamp's text and the
-// clock's "today" alone give. The offset is the one part that the clock resolves through the
-// zone rules with a cache, whose calls must keep the order of the stamps.
-EStampResult ReadSyslogStampFields(std::string_view text, const TSyslogClock& clock,
-                                   sSyslogDate* date);
