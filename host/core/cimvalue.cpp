@@ -11,6 +11,7 @@
 #include "escapescan.h"
 #include "host/cimobjects.h"
 #include "host/hvxexception.h"
+#include "hostcall.h"
 #include "hostcontrol.h"
 
 namespace NQORHVX20 {
@@ -74,40 +75,59 @@ char* WriteEscaped(char* out, std::string_view text, std::size_t escapedSize) {
 // NAMESPACE:CLASS.KEY1="v1",KEY2="v2" from bindings in ascending byte order of their names,
 // `\` and `"` in values escaped; parts that are empty are left out with their separator, so
 // that no namespace, no class and no keys give the empty text, which is kept as no text at
-// all. The size is counted first and the text written once into a string of that size.
+// all. Each value's text and escaped size are found once; the size is counted first and the
+// text written once into a string of that size, which is not filled beforehand: an
+// association's run builds a path per record.
 std::shared_ptr<const std::string> BuildPath(const std::string& nameSpace,
                                              const std::string& className,
                                              const TCIMReference::TKeyBinding* keys,
                                              std::size_t count) {
   if (nameSpace.empty() && className.empty() && count == 0) return nullptr;
-  char buffer[TCIMDateTime::kMaxTextLength];
+  struct sKeyText {
+    std::string_view text;
+    std::size_t escapedSize;
+    char dateTime[TCIMDateTime::kMaxTextLength];
+  };
+  // Classes have a handful of keys; more than that go through the heap.
+  constexpr std::size_t kFew = 8;
+  sKeyText few[kFew];
+  std::vector<sKeyText> many;
+  sKeyText* texts = few;
+  if (count > kFew) {
+    many.resize(count);
+    texts = many.data();
+  }
   std::size_t size = nameSpace.size() + (nameSpace.empty() ? 0 : 1) + className.size();
   if (count > 0 && !className.empty()) ++size;
   for (std::size_t i = 0; i < count; ++i) {
+    texts[i].text = KeyValueText(keys[i].value, texts[i].dateTime);
+    texts[i].escapedSize = EscapedSize(texts[i].text);
     // name="value", and a comma before every key but the first.
     if (i > 0) ++size;
-    size += keys[i].name->size() + 3 + EscapedSize(KeyValueText(keys[i].value, buffer));
+    size += keys[i].name->size() + 3 + texts[i].escapedSize;
   }
-  std::string path(size, '\0');
-  char* at = &path[0];
-  if (!nameSpace.empty()) {
-    at = WriteText(at, nameSpace);
-    *at++ = ':';
-  }
-  at = WriteText(at, className);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) {
-      *at++ = ',';
-    } else if (!className.empty()) {
-      *at++ = '.';
+  std::string path;
+  path.resize_and_overwrite(size, [&](char* out, std::size_t /*room*/) noexcept {
+    char* at = out;
+    if (!nameSpace.empty()) {
+      at = WriteText(at, nameSpace);
+      *at++ = ':';
     }
-    at = WriteText(at, *keys[i].name);
-    *at++ = '=';
-    *at++ = '"';
-    const std::string_view text = KeyValueText(keys[i].value, buffer);
-    at = WriteEscaped(at, text, EscapedSize(text));
-    *at++ = '"';
-  }
+    at = WriteText(at, className);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) {
+        *at++ = ',';
+      } else if (!className.empty()) {
+        *at++ = '.';
+      }
+      at = WriteText(at, *keys[i].name);
+      *at++ = '=';
+      *at++ = '"';
+      at = WriteEscaped(at, texts[i].text, texts[i].escapedSize);
+      *at++ = '"';
+    }
+    return static_cast<std::size_t>(at - out);
+  });
   return std::make_shared<const std::string>(std::move(path));
 }
 
@@ -131,7 +151,7 @@ inline void WriteTwoDigits(char* out, unsigned value) {
 
 void TCIMDateTime::Set(uint16_t year, uint16_t month, uint32_t day, uint16_t hour, uint16_t minute,
                        uint16_t second, uint32_t microseconds, int16_t utcOffset) {
-  NotifyHostCall("TCIMDateTime::Set", kNoArgument);
+  ObserveHostCall("TCIMDateTime::Set", kNoArgument);
   const char* fault = nullptr;
   if (month < 1 || month > 12) {
     fault = "month";

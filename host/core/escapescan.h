@@ -35,18 +35,31 @@ inline void ForEachEscaped(std::string_view text, Visit&& visit) {
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i lastControl = _mm_set1_epi8(0x1f);
     const __m128i del = _mm_set1_epi8(0x7f);
-    for (; from + kWidth <= size; from += kWidth) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+    // The bytes of the sixteen at `at` that are escaped, as bits.
+    const auto escapedBits = [&](std::size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
       __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
       if (Escapes == EEscapes::eMof) {
         // A byte up to 0x1f, compared without sign, is its own minimum with 0x1f.
         hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes));
         hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, del));
       }
-      for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-           mask &= mask - 1) {
+      return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    for (; from + kWidth <= size; from += kWidth) {
+      for (unsigned mask = escapedBits(from); mask != 0; mask &= mask - 1) {
         visit(from + static_cast<std::size_t>(__builtin_ctz(mask)));
       }
+    }
+    // The rest, under sixteen bytes, as the last sixteen bytes of the text, without the ones
+    // already looked at: names and paths mostly end in such a piece.
+    if (from < size) {
+      const std::size_t last = size - kWidth;
+      for (unsigned mask = escapedBits(last) & (~0u << (from - last)); mask != 0;
+           mask &= mask - 1) {
+        visit(last + static_cast<std::size_t>(__builtin_ctz(mask)));
+      }
+      from = size;
     }
   }
 #endif

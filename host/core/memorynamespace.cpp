@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "host/hvxexception.h"
+#include "hostcall.h"
 #include "hostcontrol.h"
 #include "hugepages.h"
 
@@ -143,12 +144,12 @@ class TNamespaceView final : public ICIMNamespace {
 
   std::shared_ptr<ICIMClass> GetClass(const std::string& name,
                                       const PropertyMap& /*options*/) override {
-    if (NotifyHostCall("ICIMNamespace::GetClass", name) == EHookAction::eReturnEmpty)
+    if (ObserveHostCall("ICIMNamespace::GetClass", name) == EHookAction::eReturnEmpty)
       return nullptr;
     return m_impl->GetClass(name);
   }
   const std::string& GetName() const override {
-    NotifyHostCall("ICIMNamespace::GetName", m_impl->name);
+    ObserveHostCall("ICIMNamespace::GetName", m_impl->name);
     return m_impl->name;
   }
 
@@ -162,11 +163,11 @@ class TMemoryProperty final : public ICIMProperty {
       : m_name(std::move(name)), m_value(std::move(value)) {}
 
   const std::string& GetName() const override {
-    NotifyHostCall("ICIMProperty::GetName", m_name);
+    ObserveHostCall("ICIMProperty::GetName", m_name);
     return m_name;
   }
   TCIMValue GetValue() const override {
-    NotifyHostCall("ICIMProperty::GetValue", m_name);
+    ObserveHostCall("ICIMProperty::GetValue", m_name);
     return m_value;
   }
 
@@ -184,14 +185,14 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
   }
 
   const std::string& GetName(const PropertyMap& /*options*/) const override {
-    NotifyHostCall("ICIMClass::GetName", m_name);
+    ObserveHostCall("ICIMClass::GetName", m_name);
     return m_name;
   }
   std::shared_ptr<ICIMNamespace> GetNamespace(const PropertyMap& /*options*/) override;
   std::shared_ptr<ICIMInstance> CreateInstance(const PropertyMap& /*options*/) override;
   void EnumerateInstances(const TEnumerationCallback& callback, int /*flags*/,
                           const PropertyMap& /*options*/) override {
-    NotifyHostCall("ICIMClass::EnumerateInstances", m_name);
+    ObserveHostCall("ICIMClass::EnumerateInstances", m_name);
     // Instances committed by the callback itself are not visited; a deque keeps the
     // references handed to the callback valid while such commits append.
     for (std::size_t i = 0, n = m_committed.size(); i < n; ++i) {  // NOLINT(modernize-loop-convert)
@@ -224,12 +225,24 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
   }
 
   void AddCommitted(std::shared_ptr<ICIMInstance> instance) {
-    auto owner = m_owner.lock();
-    if (!owner)
+    if (m_liveOwner == nullptr)
       throw THVXException("ICIMInstance::Commit - the namespace of class " + m_name +
                           " no longer exists");
-    owner->committed.push_back(instance);
+    m_liveOwner->committed.push_back(instance);
     m_committed.push_back(std::move(instance));
+  }
+
+  // A handle of the class itself, for each instance it makes. While the namespace lives it is
+  // a copy of the one the class keeps of itself, a count raised in place; after that it is
+  // taken from the handles that keep the class alive, which costs an atomic exchange that a
+  // million instances would feel.
+  std::shared_ptr<TMemoryClass> Self() { return m_self ? m_self : shared_from_this(); }
+
+  // The namespace that lists the class, or none once it is gone: set by the namespace itself,
+  // so that a commit finds it without taking a handle of it.
+  void SetLiveOwner(TMemoryNamespace::TImpl* owner, std::shared_ptr<TMemoryClass> self) {
+    m_liveOwner = owner;
+    m_self = std::move(self);
   }
 
   std::vector<std::shared_ptr<ICIMInstance>> Committed() const {
@@ -263,6 +276,10 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
   std::vector<const std::string*> m_keys;
   uint32_t m_keyGeneration = 0;
   std::weak_ptr<TMemoryNamespace::TImpl> m_owner;
+  // Both set while the namespace lives (the cycle that m_self makes is broken by the
+  // namespace's destructor).
+  TMemoryNamespace::TImpl* m_liveOwner = nullptr;
+  std::shared_ptr<TMemoryClass> m_self;
   std::deque<std::shared_ptr<ICIMInstance>> m_committed;
   std::size_t m_propertyHint = 0;
 };
@@ -278,19 +295,19 @@ class TMemoryInstance final : public ICIMInstance,
 
   void SetPropertyValue(const std::string& name, const TCIMValue& value,
                         const PropertyMap& /*options*/) override {
-    NotifyHostCall("ICIMInstance::SetPropertyValue", name);
+    ObserveHostCall("ICIMInstance::SetPropertyValue", name);
     Set(name, TCIMValue(value));
   }
 
   void SetPropertyValue(const std::string& name, TCIMValue&& value,
                         const PropertyMap& /*options*/) override {
-    NotifyHostCall("ICIMInstance::SetPropertyValue", name);
+    ObserveHostCall("ICIMInstance::SetPropertyValue", name);
     Set(name, std::move(value));
   }
 
   // Committing an instance again leaves it where its first commit put it.
   void Commit(const PropertyMap& /*options*/) override {
-    NotifyHostCall("ICIMInstance::Commit", m_class->Name());
+    ObserveHostCall("ICIMInstance::Commit", m_class->Name());
     if (m_committed) return;
     m_class->AddCommitted(shared_from_this());
     m_class->NotePropertyCount(m_properties.size());
@@ -301,7 +318,7 @@ class TMemoryInstance final : public ICIMInstance,
   // replaced: associations and the output ask for it again and again, and copies of it share
   // its text. A key without a value stands in the path with the empty text.
   TCIMReference GetReference(const PropertyMap& /*options*/) const override {
-    NotifyHostCall("ICIMInstance::GetReference", m_class->Name());
+    ObserveHostCall("ICIMInstance::GetReference", m_class->Name());
     if (!m_hasReference || m_referenceGeneration != m_class->KeyGeneration()) {
       const std::vector<const std::string*>& keys = m_class->Keys();
       // Classes have a handful of keys; more than that go through the heap.
@@ -322,14 +339,14 @@ class TMemoryInstance final : public ICIMInstance,
   }
 
   std::shared_ptr<ICIMClass> GetClass(const PropertyMap& /*options*/) override {
-    if (NotifyHostCall("ICIMInstance::GetClass", m_class->Name()) == EHookAction::eReturnEmpty)
+    if (ObserveHostCall("ICIMInstance::GetClass", m_class->Name()) == EHookAction::eReturnEmpty)
       return nullptr;
     return m_class;
   }
 
   std::shared_ptr<ICIMProperty> GetProperty(const std::string& name,
                                             const PropertyMap& /*options*/) override {
-    if (NotifyHostCall("ICIMInstance::GetProperty", name) == EHookAction::eReturnEmpty)
+    if (ObserveHostCall("ICIMInstance::GetProperty", name) == EHookAction::eReturnEmpty)
       return nullptr;
     for (const TInstanceProperty& property : m_properties) {
       if (property.first == name) return std::make_shared<TMemoryProperty>(name, property.second);
@@ -372,7 +389,7 @@ class TMemoryInstance final : public ICIMInstance,
 };
 
 std::shared_ptr<ICIMNamespace> TMemoryClass::GetNamespace(const PropertyMap& /*options*/) {
-  if (NotifyHostCall("ICIMClass::GetNamespace", m_name) == EHookAction::eReturnEmpty)
+  if (ObserveHostCall("ICIMClass::GetNamespace", m_name) == EHookAction::eReturnEmpty)
     return nullptr;
   auto owner = m_owner.lock();
   if (!owner)
@@ -382,10 +399,10 @@ std::shared_ptr<ICIMNamespace> TMemoryClass::GetNamespace(const PropertyMap& /*o
 }
 
 std::shared_ptr<ICIMInstance> TMemoryClass::CreateInstance(const PropertyMap& /*options*/) {
-  if (NotifyHostCall("ICIMClass::CreateInstance", m_name) == EHookAction::eReturnEmpty)
+  if (ObserveHostCall("ICIMClass::CreateInstance", m_name) == EHookAction::eReturnEmpty)
     return nullptr;
   return std::allocate_shared<TMemoryInstance>(TOwningArenaAllocator<TMemoryInstance>(m_arena),
-                                               shared_from_this());
+                                               Self());
 }
 
 // The exact type is compared rather than cast to, which costs a pointer comparison instead of
@@ -399,7 +416,10 @@ const TMemoryInstance& AsMemoryInstance(const ICIMInstance& instance) {
 }  // namespace
 
 TMemoryNamespace::TImpl::~TImpl() {
-  for (auto& entry : classes) entry.second->ClearCommitted();
+  for (auto& entry : classes) {
+    entry.second->ClearCommitted();
+    entry.second->SetLiveOwner(nullptr, nullptr);
+  }
 }
 
 std::shared_ptr<ICIMClass> TMemoryNamespace::TImpl::GetClass(const std::string& className) {
@@ -424,18 +444,19 @@ std::shared_ptr<ICIMClass> TMemoryNamespace::AddClass(
     slot->SetKeys(keyProperties);
   } else {
     slot = std::make_shared<TMemoryClass>(className, keyProperties, m_impl);
+    slot->SetLiveOwner(m_impl.get(), slot);
   }
   return slot;
 }
 
 std::shared_ptr<ICIMClass> TMemoryNamespace::GetClass(const std::string& name,
                                                       const PropertyMap& /*options*/) {
-  if (NotifyHostCall("ICIMNamespace::GetClass", name) == EHookAction::eReturnEmpty) return nullptr;
+  if (ObserveHostCall("ICIMNamespace::GetClass", name) == EHookAction::eReturnEmpty) return nullptr;
   return m_impl->GetClass(name);
 }
 
 const std::string& TMemoryNamespace::GetName() const {
-  NotifyHostCall("ICIMNamespace::GetName", m_impl->name);
+  ObserveHostCall("ICIMNamespace::GetName", m_impl->name);
   return m_impl->name;
 }
 

@@ -60,6 +60,7 @@
 #include "host/hvxexception.h"
 #include "host/logger.h"
 #include "host/rootobject.h"
+#include "hostcall.h"
 #include "hostcontrol.h"
 #include "hugepages.h"
 
@@ -982,17 +983,17 @@ std::chrono::milliseconds GetSpawnTimeout() {
 }
 
 bool TOSSpecific::FileExists(std::string path) {
-  NotifyHostCall("TOSSpecific::FileExists", path);
+  ObserveHostCall("TOSSpecific::FileExists", path);
   return Visible(path, IsRegular);
 }
 
 bool TOSSpecific::DirExists(std::string path) {
-  NotifyHostCall("TOSSpecific::DirExists", path);
+  ObserveHostCall("TOSSpecific::DirExists", path);
   return Visible(path, IsDirectory);
 }
 
 std::vector<std::string> TOSSpecific::ListDir(std::string path) {
-  NotifyHostCall("TOSSpecific::ListDir", path);
+  ObserveHostCall("TOSSpecific::ListDir", path);
   const std::string prefix = "cannot list directory " + (path.empty() ? "\"\"" : path);
   if (path.empty()) Fail(prefix + ": empty path");
   RefuseNul(path, "directory");
@@ -1026,7 +1027,7 @@ std::vector<std::string> TOSSpecific::ListDir(std::string path) {
 }
 
 std::string TOSSpecific::CaptureFile(std::string path) {
-  NotifyHostCall("TOSSpecific::CaptureFile", path);
+  ObserveHostCall("TOSSpecific::CaptureFile", path);
   if (path.empty()) Fail("cannot read \"\": empty path");
   RefuseNul(path, "file");
   const std::string prefix = "cannot read " + path;
@@ -1049,7 +1050,7 @@ std::string TOSSpecific::CaptureFile(std::string path) {
 }
 
 std::string TOSSpecific::SpawnProcess(std::string command, std::vector<std::string> arguments) {
-  NotifyHostCall("TOSSpecific::SpawnProcess", command);
+  ObserveHostCall("TOSSpecific::SpawnProcess", command);
   RefuseNul(command, "command");
   for (const std::string& argument : arguments) RefuseNul(argument, "argument");
   for (std::string& argument : arguments) {

@@ -11,6 +11,7 @@
 #include "host/hvxassert.h"
 #include "host/logger.h"
 #include "host/rootobject.h"
+#include "hostcall.h"
 #include "hostcontrol.h"
 
 namespace NQORHVX20 {
@@ -78,7 +79,12 @@ void HVXAssertionHandler(const char* expression, const char* file, int line) {
 std::size_t GetAssertionCount() { return gAssertionCount.load(); }
 void ResetAssertionCount() { gAssertionCount = 0; }
 
-void SetHostCallObserver(THostCallObserver observer) { Observer() = std::move(observer); }
+std::atomic<bool> gHostCallObserved{false};
+
+void SetHostCallObserver(THostCallObserver observer) {
+  gHostCallObserved.store(static_cast<bool>(observer), std::memory_order_relaxed);
+  Observer() = std::move(observer);
+}
 
 EHookAction NotifyHostCall(const char* operation, const std::string& argument) {
   THostCallObserver& observer = Observer();
