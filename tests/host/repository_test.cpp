@@ -176,6 +176,26 @@ TEST(RepositoryLifetime, InstancesOutliveTheirNamespace) {
   EXPECT_THROW(loose->GetClass(kNoOptions)->GetNamespace(kNoOptions), THVXException);
 }
 
+// A class keeps a handle of itself while its namespace lives; the namespace's end must drop
+// it, or the class and everything it made would never be released.
+TEST(RepositoryLifetime, AClassOutlivesItsNamespaceOnlyThroughHandlesOfItsOwn) {
+  std::shared_ptr<ICIMClass> cls;
+  std::weak_ptr<ICIMClass> watched;
+  {
+    auto nameSpace = DataNamespace();
+    cls = nameSpace->GetClass("QORXA_LinuxMessageLog", kNoOptions);
+    watched = cls;
+    Make(*cls, {{"Name", TCIMValue("committed")}})->Commit(kNoOptions);
+  }
+  auto late = Make(*cls, {{"Name", TCIMValue("late")}});
+  EXPECT_EQ(late->GetClass(kNoOptions), cls);
+  EXPECT_THROW(late->Commit(kNoOptions), THVXException);
+  cls.reset();
+  EXPECT_FALSE(watched.expired()) << "the late instance holds its class";
+  late.reset();
+  EXPECT_TRUE(watched.expired());
+}
+
 TEST(RepositoryClasses, AddingAClassAgainReplacesItsKeysAndKeepsItsInstances) {
   TMemoryNamespace nameSpace("root/test");
   auto cls = nameSpace.AddClass("T", {"B"});
