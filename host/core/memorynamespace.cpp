@@ -3,8 +3,10 @@
 //
 // Ownership: a namespace owns its classes; a class owns its committed instances; an instance
 // holds its class (so that GetClass and GetReference keep working while the plug-in holds
-// only the instance). The namespace breaks the class-instance cycle when it is destroyed by
-// emptying the classes' committed lists. A class reaches its namespace only weakly. An
+// only the instance). While the namespace lives, a class also holds a handle of itself, which
+// its instances copy. The namespace breaks both cycles when it is destroyed, by emptying the
+// classes' committed lists and dropping their handles of themselves. A class reaches its
+// namespace only weakly, or through a plain pointer that the namespace clears then. An
 // instance and its property list live in its class's arena, which every instance handle keeps
 // alive, so that handles may outlive the class and the namespace.
 #include <algorithm>
