@@ -5,11 +5,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-
 #include <utility>
-#include "readers/textscan.h"
 
 #include "readers/config/configentry.h"
+#include "readers/textscan.h"
 
 class TConfigScanner {
  protected:

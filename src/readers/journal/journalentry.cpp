@@ -1,5 +1,6 @@
 #include "readers/journal/journalentry.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -18,14 +19,9 @@ constexpr std::string_view kFieldNames[eFields] = {
 // The texts of the wanted fields, by the same places; empty for a field not given.
 using TFieldTexts = std::string[eFields];
 
-// The place of `key` in kFieldNames, or eFields for a member that is not wanted.
-int FieldIndex(std::string_view key) {
-  int field = 0;
-  while (field < eFields && key != kFieldNames[field]) ++field;
-  return field;
+bool Wanted(std::string_view key) {
+  return std::find(std::begin(kFieldNames), std::end(kFieldNames), key) != std::end(kFieldNames);
 }
-
-bool Wanted(std::string_view key) { return FieldIndex(key) != eFields; }
 
 // The bytes of an array of byte values; false (and `out` unspecified) for an array that holds
 // anything else.
