@@ -6,6 +6,11 @@
 // leaves behind, the figure that decides how many pages a million records touch.
 //
 //   build/bench/instances_bench --benchmark_filter=RecordInstances
+//
+// With --after-thread, a thread is started and joined first: hvxhost has run threads of its
+// own by the time a large log's records are made (the parallel read of the file), and from
+// then on libstdc++ changes every shared handle's count with an atomic operation, which a
+// process that never had a thread is spared.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -17,6 +22,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "hostcontrol.h"
 #include "schema/eventlogschema.h"
@@ -211,4 +217,20 @@ BENCHMARK(BM_Associations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::string afterThread = "--after-thread";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == afterThread) {
+      std::thread([] {}).join();
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

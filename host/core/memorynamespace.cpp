@@ -7,11 +7,13 @@
 // its instances copy. The namespace breaks both cycles when it is destroyed, by emptying the
 // classes' committed lists and dropping their handles of themselves. A class reaches its
 // namespace only weakly, or through a plain pointer that the namespace clears then. An
-// instance and its property list live in its class's arena, which every instance handle keeps
-// alive, so that handles may outlive the class and the namespace.
+// instance and its property list live in its class's arena, which the class and every
+// instance's control block hold, so that handles may outlive the class and the namespace.
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <typeinfo>
@@ -35,13 +37,24 @@ const std::string kNoArgument;
 // properties and to the instance committed before it, in the order in which enumerations and
 // the output visit them. The price: the room of an instance that is dropped, or of a property
 // list that outgrows its room, stays taken until the class and all its instances are gone.
+//
+// An arena counts its holders, its class and each instance's control block, and deletes
+// itself when the last lets go: the control block lives in the arena and is the last of an
+// instance to go, after the instance has dropped its class. A count of its own instead of a
+// shared handle in each control block, because libstdc++ copies an allocator several times
+// while it makes a shared object, and each copy of a shared handle is an atomic operation once
+// the process has a thread (hvxhost's parallel read of a large file): about six per instance,
+// the most expensive part of making one.
 class TArena {
  public:
-  TArena() = default;
   TArena(const TArena&) = delete;
   TArena& operator=(const TArena&) = delete;
-  ~TArena() {
-    for (char* block : m_blocks) ::operator delete(block);
+
+  // A new arena, held once by the caller.
+  static TArena* Create() { return new TArena(); }
+  void Hold() noexcept { m_holders.fetch_add(1, std::memory_order_relaxed); }
+  void Release() noexcept {
+    if (m_holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
   void* Allocate(std::size_t bytes, std::size_t alignment) {
@@ -72,6 +85,12 @@ class TArena {
     m_used = 0;
   }
 
+  TArena() = default;
+  ~TArena() {
+    for (char* block : m_blocks) ::operator delete(block);
+  }
+
+  std::atomic<std::size_t> m_holders{1};
   std::vector<char*> m_blocks;
   std::size_t m_nextBlock = kFirstBlock / 2;
   char* m_block = nullptr;
@@ -79,41 +98,57 @@ class TArena {
   std::size_t m_used = 0;
 };
 
-// Allocates from an arena, through `Handle`: a plain pointer to an arena that someone else keeps
-// alive, or a shared one that keeps it alive itself. Freeing is a no-op.
-template <class T, class Handle>
+// Allocates from an arena. Freeing is a no-op; with `kHolds`, each allocation holds the arena
+// until it is freed, which is what a shared instance's control block needs, and otherwise
+// someone else keeps the arena alive.
+template <class T, bool kHolds>
 class TArenaAllocatorBase {
  public:
   using value_type = T;
-  explicit TArenaAllocatorBase(Handle arena) : m_arena(std::move(arena)) {}
+  // Spelled out: the standard's rebinding handles type parameters only.
   template <class U>
-  TArenaAllocatorBase(const TArenaAllocatorBase<U, Handle>& other) : m_arena(other.Arena()) {}
+  struct rebind {
+    using other = TArenaAllocatorBase<U, kHolds>;
+  };
+  explicit TArenaAllocatorBase(TArena* arena) : m_arena(arena) {}
+  template <class U>
+  TArenaAllocatorBase(const TArenaAllocatorBase<U, kHolds>& other) : m_arena(other.Arena()) {}
   T* allocate(std::size_t count) {
-    return static_cast<T*>(m_arena->Allocate(count * sizeof(T), alignof(T)));
+    T* memory = static_cast<T*>(m_arena->Allocate(count * sizeof(T), alignof(T)));
+    if constexpr (kHolds) m_arena->Hold();
+    return memory;
   }
-  void deallocate(T*, std::size_t) {}
-  const Handle& Arena() const { return m_arena; }
+  void deallocate(T*, std::size_t) {
+    if constexpr (kHolds) m_arena->Release();
+  }
+  TArena* Arena() const { return m_arena; }
   template <class U>
-  bool operator==(const TArenaAllocatorBase<U, Handle>& other) const {
+  bool operator==(const TArenaAllocatorBase<U, kHolds>& other) const {
     return m_arena == other.Arena();
   }
   template <class U>
-  bool operator!=(const TArenaAllocatorBase<U, Handle>& other) const {
+  bool operator!=(const TArenaAllocatorBase<U, kHolds>& other) const {
     return m_arena != other.Arena();
   }
 
  private:
-  Handle m_arena;
+  TArena* m_arena;
 };
 
-// For what lives as long as its class, which keeps the arena: an instance's property list.
+// For what lives as long as its class, which holds the arena: an instance's property list.
 template <class T>
-using TArenaAllocator = TArenaAllocatorBase<T, TArena*>;
+using TArenaAllocator = TArenaAllocatorBase<T, false>;
 
-// Keeping the arena alive: what a shared instance's control block holds, so that the arena
-// outlives the last instance handle, whoever drops it and whenever.
+// For a shared instance's control block, so that the arena outlives the last instance handle,
+// whoever drops it and whenever.
 template <class T>
-using TOwningArenaAllocator = TArenaAllocatorBase<T, std::shared_ptr<TArena>>;
+using TOwningArenaAllocator = TArenaAllocatorBase<T, true>;
+
+// The class's hold of its arena.
+struct TArenaRelease {
+  void operator()(TArena* arena) const noexcept { arena->Release(); }
+};
+using TArenaHandle = std::unique_ptr<TArena, TArenaRelease>;
 
 using TPropertyList = std::vector<TInstanceProperty, TArenaAllocator<TInstanceProperty>>;
 
@@ -259,7 +294,7 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
 
   const std::string& Name() const { return m_name; }
   const std::string& NamespaceName() const { return m_namespaceName; }
-  const std::shared_ptr<TArena>& Arena() const { return m_arena; }
+  TArena* Arena() const { return m_arena.get(); }
   // Interned, in ascending byte order.
   const std::vector<const std::string*>& Keys() const { return m_keys; }
   // Changes whenever the keys are replaced, so that paths built for the old ones are rebuilt.
@@ -270,7 +305,7 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
 
   const std::string m_name;
   const std::string m_namespaceName;
-  const std::shared_ptr<TArena> m_arena = std::make_shared<TArena>();
+  const TArenaHandle m_arena{TArena::Create()};
   // Every property name that an instance of the class has had; a node-based set, so that
   // the names never move.
   std::set<std::string> m_names;
@@ -291,7 +326,7 @@ class TMemoryInstance final : public ICIMInstance,
  public:
   explicit TMemoryInstance(std::shared_ptr<TMemoryClass> cls)
       : m_class(std::move(cls)),
-        m_properties(TArenaAllocator<TInstanceProperty>(m_class->Arena().get())) {
+        m_properties(TArenaAllocator<TInstanceProperty>(m_class->Arena())) {
     m_properties.reserve(m_class->PropertyHint());
   }
 
@@ -403,8 +438,8 @@ std::shared_ptr<ICIMNamespace> TMemoryClass::GetNamespace(const PropertyMap& /*o
 std::shared_ptr<ICIMInstance> TMemoryClass::CreateInstance(const PropertyMap& /*options*/) {
   if (ObserveHostCall("ICIMClass::CreateInstance", m_name) == EHookAction::eReturnEmpty)
     return nullptr;
-  return std::allocate_shared<TMemoryInstance>(TOwningArenaAllocator<TMemoryInstance>(m_arena),
-                                               Self());
+  return std::allocate_shared<TMemoryInstance>(
+      TOwningArenaAllocator<TMemoryInstance>(m_arena.get()), Self());
 }
 
 // The exact type is compared rather than cast to, which costs a pointer comparison instead of
