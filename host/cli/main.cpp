@@ -421,7 +421,10 @@ int Run(const TOptions& options) {
       classes.push_back(data->GetClass(name, PropertyMap{}));
     }
     if (call("Init", [&] { plugin->Init(); })) {
-      call("GetData", [&] { query->GetData(data, classes); });
+      call("GetData", [&] {
+        NQORHVX20::TPathCacheScope cache;
+        query->GetData(data, classes);
+      });
       call("DeInit", [&] { plugin->DeInit(); });
     }
   } else {

@@ -53,6 +53,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -309,14 +310,25 @@ std::shared_ptr<const TFd> OpenRoot(int& error) {
 // kernel (or a system-call filter) does not offer that call.
 std::atomic<bool> gKernelResolution{true};
 
+// The directory that the kernel resolved last on this thread, kept while a TPathCacheScope
+// lives on it.
+struct sDirectoryCache {
+  int scopes = 0;
+  std::shared_ptr<const TFd> root;  // the root it was resolved under
+  std::string path;                 // its path as the caller spelled it
+  std::shared_ptr<const TFd> dir;
+};
+thread_local sDirectoryCache tDirectoryCache;
+
 // Where a path leads below the root.
 struct TResolved {
   int error = 0;  // 0 when the entry exists, else why not (ENOENT, ENOTDIR, ELOOP, ...)
-  std::shared_ptr<const TFd> root;  // held while `parent` may be the root's descriptor
-  TFd ownParent;                    // the parent when it is a directory below the root
-  int parent = -1;                  // the directory that holds the entry (an O_PATH descriptor)
-  std::string name;                 // the entry's name in it; "." for that directory itself
-  struct stat st {};                // the entry itself (never a link when error is 0)
+  std::shared_ptr<const TFd> root;          // held while `parent` may be the root's descriptor
+  TFd ownParent;                            // the parent when it is a directory below the root
+  std::shared_ptr<const TFd> cachedParent;  // or that, when it came from the cache
+  int parent = -1;     // the directory that holds the entry (an O_PATH descriptor)
+  std::string name;    // the entry's name in it; "." for that directory itself
+  struct stat st {};   // the entry itself (never a link when error is 0)
   std::string inside;  // the entry's resolved path inside the root, as far as it got; set
                        // only when asked for
   // The links that the last component went through, with their owners, in order.
@@ -343,20 +355,41 @@ bool ResolveByKernel(const std::string& path, TResolved& result) {
   if (*name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
   int parent = result.root->Get();
   TFd dir;
+  std::shared_ptr<const TFd> cachedDir;
   if (slash != std::string::npos && path.find_first_not_of('/') < slash) {
-    struct open_how how {};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
-    const std::string dirPath = path.substr(0, slash);
-    const long fd = ::syscall(SYS_openat2, parent, dirPath.c_str(), &how, sizeof how);
-    if (fd < 0) {
-      const int error = errno;
-      if (error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG)
-        gKernelResolution.store(false, std::memory_order_relaxed);
-      return false;
+    const std::string_view dirPath(path.data(), slash);
+    sDirectoryCache& cache = tDirectoryCache;
+    if (cache.scopes > 0 && cache.dir && cache.root == result.root && cache.path == dirPath) {
+      cachedDir = cache.dir;
+      parent = cachedDir->Get();
+    } else {
+      struct open_how how {};
+      how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+      how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+      const std::string dirText(dirPath);
+      const long fd = ::syscall(SYS_openat2, parent, dirText.c_str(), &how, sizeof how);
+      if (fd < 0) {
+        const int error = errno;
+        if (error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG)
+          gKernelResolution.store(false, std::memory_order_relaxed);
+        return false;
+      }
+      dir.Reset(static_cast<int>(fd));
+      parent = dir.Get();
+      if (cache.scopes > 0) {
+        try {
+          cache.dir.reset();
+          cache.path = dirText;
+          auto held = std::make_shared<TFd>();
+          held->Reset(dir.Release());
+          cachedDir = std::move(held);
+          cache.dir = cachedDir;
+          cache.root = result.root;
+        } catch (const std::exception&) {
+          // Memory that runs out costs only the caching: the cache stays empty.
+        }
+      }
     }
-    dir.Reset(static_cast<int>(fd));
-    parent = dir.Get();
   }
   struct stat st;
   if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -366,6 +399,7 @@ bool ResolveByKernel(const std::string& path, TResolved& result) {
   }
   if (S_ISLNK(st.st_mode)) return false;
   result.ownParent = std::move(dir);
+  result.cachedParent = std::move(cachedDir);
   result.parent = parent;
   result.name = name;
   result.st = st;
@@ -928,6 +962,16 @@ std::string MapPathArgument(const std::string& argument, const std::string& comm
 }
 
 }  // namespace
+
+TPathCacheScope::TPathCacheScope() { ++tDirectoryCache.scopes; }
+
+TPathCacheScope::~TPathCacheScope() {
+  sDirectoryCache& cache = tDirectoryCache;
+  if (--cache.scopes > 0) return;
+  cache.dir.reset();
+  cache.root.reset();
+  cache.path.clear();
+}
 
 void SetFileRoot(std::string root) {
   if (root.empty()) root = "/";

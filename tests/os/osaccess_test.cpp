@@ -20,6 +20,7 @@ using NQORHVX20::GetFileRoot;
 using NQORHVX20::SetFileRoot;
 using NQORHVX20::THVXException;
 using NQORHVX20::TOSSpecific;
+using NQORHVX20::TPathCacheScope;
 using Names = std::vector<std::string>;
 
 using hvxkit::FailureOf;
@@ -141,6 +142,47 @@ TEST_F(RootedTree, TheRootStaysTheDirectoryFirstUsedUntilItIsSetAgain) {
   EXPECT_EQ(TOSSpecific::ListDir("/"), Names{"file"});
   SetFileRoot(tree.Abs("root"));
   EXPECT_EQ(TOSSpecific::CaptureFile("/file"), "second\n");
+}
+
+// The directory a scope keeps is the one found first, so replacing it shows whether it was
+// resolved again: within the scope only when another directory or another root was asked
+// for in between, outside any scope always.
+TEST_F(RootedTree, InAPathCacheScopeADirectoryIsResolvedAgainOnlyWhenAnotherIsAsked) {
+  int generation = 1;
+  // Moves var/log away and puts a new one in its place, whose file a and its only other
+  // entry tell its generation.
+  const auto replaceLogDir = [&] {
+    const std::string moved = tree.Abs("var/log." + std::to_string(generation));
+    ASSERT_EQ(rename(tree.Abs("var/log").c_str(), moved.c_str()), 0);
+    const std::string next = std::to_string(++generation);
+    tree.Write("var/log/a", "a" + next + "\n");
+    tree.Write("var/log/only" + next, "");
+  };
+  tree.Write("var/log/a", "a1\n");
+
+  TOSSpecific::CaptureFile("/var/log/a");
+  replaceLogDir();
+  EXPECT_EQ(TOSSpecific::CaptureFile("/var/log/a"), "a2\n") << "no scope, no cache";
+  {
+    TPathCacheScope scope;
+    EXPECT_EQ(TOSSpecific::CaptureFile("/var/log/a"), "a2\n");
+    replaceLogDir();
+    EXPECT_EQ(TOSSpecific::CaptureFile("/var/log/a"), "a2\n");
+    EXPECT_TRUE(TOSSpecific::FileExists("/var/log/only2")) << "existence tests keep it too";
+    { TPathCacheScope inner; }
+    EXPECT_EQ(TOSSpecific::CaptureFile("/var/log/a"), "a2\n") << "an inner scope's end";
+    EXPECT_TRUE(TOSSpecific::FileExists("/etc/syslog.conf"));
+    EXPECT_EQ(TOSSpecific::CaptureFile("/var/log/a"), "a3\n") << "after another directory";
+    EXPECT_FALSE(TOSSpecific::FileExists("/var/log/only2"));
+
+    tree.Write("other/var/log/a", "other\n");
+    SetFileRoot(tree.Abs("other"));
+    EXPECT_EQ(TOSSpecific::CaptureFile("/var/log/a"), "other\n") << "under another root";
+    SetFileRoot(tree.Path());
+    EXPECT_EQ(TOSSpecific::CaptureFile("/var/log/a"), "a3\n");
+  }
+  replaceLogDir();
+  EXPECT_EQ(TOSSpecific::CaptureFile("/var/log/a"), "a4\n") << "after the scope";
 }
 
 TEST_F(RootedTree, ListDirSortsByBytesAndFailsLoudly) {
