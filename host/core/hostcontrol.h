@@ -139,13 +139,13 @@ inline constexpr std::chrono::milliseconds kSpawnDrainTime{5'000};
 HVX_API void SetSpawnTimeout(std::chrono::milliseconds timeout);
 HVX_API std::chrono::milliseconds GetSpawnTimeout();
 
-// While one lives on a thread, TOSSpecific on that thread keeps the directory that it
-// resolved last: a path spelled with the same directory (the same text, the same root) is
-// looked up in it without resolving the directory again, so that a request that reads
-// thousands of files of one directory resolves that directory about once, not once or
-// twice per file. The directory stays the one found first until another is asked for or the
-// last scope on the thread ends, so a scope must be short: hvxhost holds one for its data
-// request. Scopes may nest.
+// While one lives on a thread, TOSSpecific on that thread keeps the directory that the
+// kernel resolved last for it (a path walked one component at a time keeps none): a path
+// spelled with the same directory (the same text, the same root) is looked up in it without
+// resolving the directory again, so that a request that reads thousands of files of one
+// directory resolves that directory about once, not once or twice per file. The directory
+// stays the one found first until another is asked for or the last scope on the thread ends,
+// so a scope must be short: hvxhost holds one for its data request. Scopes may nest.
 class HVX_API TPathCacheScope {
  public:
   TPathCacheScope();

@@ -366,7 +366,7 @@ bool ResolveByKernel(const std::string& path, TResolved& result) {
       struct open_how how {};
       how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
       how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
-      const std::string dirText(dirPath);
+      std::string dirText(dirPath);
       const long fd = ::syscall(SYS_openat2, parent, dirText.c_str(), &how, sizeof how);
       if (fd < 0) {
         const int error = errno;
@@ -379,7 +379,7 @@ bool ResolveByKernel(const std::string& path, TResolved& result) {
       if (cache.scopes > 0) {
         try {
           cache.dir.reset();
-          cache.path = dirText;
+          cache.path = std::move(dirText);
           auto held = std::make_shared<TFd>();
           held->Reset(dir.Release());
           cachedDir = std::move(held);
