@@ -131,12 +131,15 @@ void PutMofEscaped(TSizedWriter& out, std::string_view text, std::size_t size) {
   out.Put(text.data() + start, text.size() - start);
 }
 
-// A value's text: a string's or a reference's own bytes (no copy), or the text of a
-// date-time, kept in `storage`.
+// A value's text: a string's own bytes (no copy), or the text of a reference or a date-time,
+// written into `storage`. A reference's text is written rather than asked for, so that the
+// path of an instance that is read once, a record's in its association, is never kept.
 std::string_view ValueText(const NQORHVX20::TCIMValue& value, std::string& storage) {
   if (const std::string* text = value.GetStringPtr()) return *text;
   if (const NQORHVX20::TCIMReference* reference = value.GetReferencePtr()) {
-    return reference->ToString();
+    storage.clear();
+    reference->AppendTo(storage);
+    return storage;
   }
   if (const NQORHVX20::TCIMDateTime* when = value.GetDateTimePtr()) {
     storage.resize(NQORHVX20::TCIMDateTime::kMaxTextLength);
@@ -174,8 +177,10 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
     values = largeValues.data();
   }
 
-  // ValueText's room for a date-time's text, which is never asked for here.
-  std::string noDateTime;
+  // ValueText's room for each value's text (a date-time's is never asked for here), kept from
+  // instance to instance on each thread, so that a reference's text costs no allocation.
+  thread_local std::vector<std::string> texts;
+  if (texts.size() < properties.size()) texts.resize(properties.size());
   std::size_t bound = sizeof kHead + className.size() + sizeof kOpen + sizeof kClose;
   for (std::size_t i = 0; i < properties.size(); ++i) {
     const auto& [name, value] = properties[i];
@@ -190,7 +195,7 @@ void AppendMof(std::string& out, const NQORHVX20::ICIMInstance& instance) {
       // The room is a bound; the text is written once, in place.
       measured.size = NQORHVX20::TCIMDateTime::kMaxTextLength;
     } else {
-      measured.text = ValueText(value, noDateTime);
+      measured.text = ValueText(value, texts[i]);
       measured.size = MofEscapedSize(measured.text);
     }
     bound += sizeof kValueOpen + measured.size + sizeof kValueClose;
@@ -255,8 +260,11 @@ void AppendJson(std::string& out, const NQORHVX20::ICIMInstance& instance) {
   out += "{\"class\":";
   AppendJsonString(out, NQORHVX20::GetInstanceClassName(instance));
   out += ",\"path\":";
-  const NQORHVX20::TCIMReference path = instance.GetReference(NQORHVX20::PropertyMap{});
-  AppendJsonString(out, path.ToString());
+  // Room for a reference's text, kept from instance to instance on each thread.
+  thread_local std::string referenceText;
+  referenceText.clear();
+  instance.GetReference(NQORHVX20::PropertyMap{}).AppendTo(referenceText);
+  AppendJsonString(out, referenceText);
   out += ",\"properties\":{";
   bool first = true;
   for (const auto& [name, value] : NQORHVX20::GetInstanceProperties(instance)) {
@@ -269,10 +277,12 @@ void AppendJson(std::string& out, const NQORHVX20::ICIMInstance& instance) {
     } else if (const std::string* text = value.GetStringPtr()) {
       AppendJsonString(out, *text);
     } else if (const NQORHVX20::TCIMReference* reference = value.GetReferencePtr()) {
-      AppendJsonString(out, reference->ToString());
+      referenceText.clear();
+      reference->AppendTo(referenceText);
+      AppendJsonString(out, referenceText);
     } else if (const NQORHVX20::TCIMDateTime* when = value.GetDateTimePtr()) {
-      char text[NQORHVX20::TCIMDateTime::kMaxTextLength];
-      AppendJsonString(out, std::string_view(text, when->WriteText(text)));
+      char written[NQORHVX20::TCIMDateTime::kMaxTextLength];
+      AppendJsonString(out, std::string_view(written, when->WriteText(written)));
     }
   }
   out += "}}\n";

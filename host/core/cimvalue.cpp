@@ -13,6 +13,7 @@
 #include "host/hvxexception.h"
 #include "hostcall.h"
 #include "hostcontrol.h"
+#include "pathtext.h"
 
 namespace NQORHVX20 {
 
@@ -72,17 +73,50 @@ char* WriteEscaped(char* out, std::string_view text, std::size_t escapedSize) {
   return WriteText(out, text.substr(start));
 }
 
-// NAMESPACE:CLASS.KEY1="v1",KEY2="v2" from bindings in ascending byte order of their names,
-// `\` and `"` in values escaped; parts that are empty are left out with their separator, so
-// that no namespace, no class and no keys give the empty text, which is kept as no text at
-// all. Each value's text and escaped size are found once; the size is counted first and the
-// text written once into a string of that size, which is not filled beforehand: an
-// association's run builds a path per record.
-std::shared_ptr<const std::string> BuildPath(const std::string& nameSpace,
-                                             const std::string& className,
-                                             const TCIMReference::TKeyBinding* keys,
-                                             std::size_t count) {
+// A text known when its reference is made.
+class TFixedPathText final : public TPathText {
+ public:
+  explicit TFixedPathText(std::string text) : m_text(std::move(text)) {}
+  const std::string& Text() const override { return m_text; }
+  void AppendTo(std::string& out) const override { out += m_text; }
+
+ private:
+  const std::string m_text;
+};
+
+// The path's text kept for references; the empty text is kept as no text at all.
+std::shared_ptr<const TPathText> BuildPath(const std::string& nameSpace,
+                                           const std::string& className,
+                                           const TCIMReference::TKeyBinding* keys,
+                                           std::size_t count) {
   if (nameSpace.empty() && className.empty() && count == 0) return nullptr;
+  std::string text;
+  AppendPathText(text, nameSpace, className, keys, count);
+  return std::make_shared<const TFixedPathText>(std::move(text));
+}
+
+// The map's own order is the byte order of the names.
+std::shared_ptr<const TPathText> BuildPath(const std::string& nameSpace,
+                                           const std::string& className, const PropertyMap& keys) {
+  std::vector<TCIMReference::TKeyBinding> bindings;
+  bindings.reserve(keys.size());
+  for (const auto& [name, value] : keys) bindings.push_back({&name, &value});
+  return BuildPath(nameSpace, className, bindings.data(), bindings.size());
+}
+
+// Two decimal digits of a value below 100.
+inline void WriteTwoDigits(char* out, unsigned value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+// Each value's text and escaped size are found once; the size is counted first and the text
+// written once into a string of that size, which is not filled beforehand: an association's
+// run builds a path per record.
+void AppendPathText(std::string& path, const std::string& nameSpace, const std::string& className,
+                    const TCIMReference::TKeyBinding* keys, std::size_t count) {
   struct sKeyText {
     std::string_view text;
     std::size_t escapedSize;
@@ -106,9 +140,9 @@ std::shared_ptr<const std::string> BuildPath(const std::string& nameSpace,
     if (i > 0) ++size;
     size += keys[i].name->size() + 3 + texts[i].escapedSize;
   }
-  std::string path;
-  path.resize_and_overwrite(size, [&](char* out, std::size_t /*room*/) noexcept {
-    char* at = out;
+  const std::size_t start = path.size();
+  path.resize_and_overwrite(start + size, [&](char* out, std::size_t /*room*/) noexcept {
+    char* at = out + start;
     if (!nameSpace.empty()) {
       at = WriteText(at, nameSpace);
       *at++ = ':';
@@ -128,26 +162,7 @@ std::shared_ptr<const std::string> BuildPath(const std::string& nameSpace,
     }
     return static_cast<std::size_t>(at - out);
   });
-  return std::make_shared<const std::string>(std::move(path));
 }
-
-// The map's own order is the byte order of the names.
-std::shared_ptr<const std::string> BuildPath(const std::string& nameSpace,
-                                             const std::string& className,
-                                             const PropertyMap& keys) {
-  std::vector<TCIMReference::TKeyBinding> bindings;
-  bindings.reserve(keys.size());
-  for (const auto& [name, value] : keys) bindings.push_back({&name, &value});
-  return BuildPath(nameSpace, className, bindings.data(), bindings.size());
-}
-
-// Two decimal digits of a value below 100.
-inline void WriteTwoDigits(char* out, unsigned value) {
-  out[0] = static_cast<char>('0' + value / 10);
-  out[1] = static_cast<char>('0' + value % 10);
-}
-
-}  // namespace
 
 void TCIMDateTime::Set(uint16_t year, uint16_t month, uint32_t day, uint16_t hour, uint16_t minute,
                        uint16_t second, uint32_t microseconds, int16_t utcOffset) {
@@ -247,7 +262,11 @@ TCIMReference::TCIMReference(const std::string& nameSpace, const std::string& cl
   }
 }
 
-const std::string& TCIMReference::ToString() const { return m_path ? *m_path : kNoArgument; }
+const std::string& TCIMReference::ToString() const { return m_path ? m_path->Text() : kNoArgument; }
+
+void TCIMReference::AppendTo(std::string& out) const {
+  if (m_path) m_path->AppendTo(out);
+}
 
 bool TCIMReference::operator==(const TCIMReference& other) const {
   return m_path == other.m_path || ToString() == other.ToString();

@@ -16,13 +16,16 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <string>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "host/hvxexception.h"
 #include "hostcall.h"
 #include "hostcontrol.h"
 #include "hugepages.h"
+#include "pathtext.h"
 
 namespace NQORHVX20 {
 
@@ -241,8 +244,10 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
   void SetKeys(std::vector<std::string> keys) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    m_keys.clear();
-    for (const std::string& key : keys) m_keys.push_back(&Intern(key, m_keys.size()));
+    std::vector<const std::string*> interned;
+    interned.reserve(keys.size());
+    for (const std::string& key : keys) interned.push_back(&Intern(key, interned.size()));
+    m_keyLists.push_back(std::move(interned));
     ++m_keyGeneration;
   }
 
@@ -296,7 +301,7 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
   const std::string& NamespaceName() const { return m_namespaceName; }
   TArena* Arena() const { return m_arena.get(); }
   // Interned, in ascending byte order.
-  const std::vector<const std::string*>& Keys() const { return m_keys; }
+  const std::vector<const std::string*>& Keys() const { return m_keyLists.back(); }
   // Changes whenever the keys are replaced, so that paths built for the old ones are rebuilt.
   uint32_t KeyGeneration() const { return m_keyGeneration; }
 
@@ -310,7 +315,9 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
   // the names never move.
   std::set<std::string> m_names;
   std::vector<const std::string*> m_lastNames;
-  std::vector<const std::string*> m_keys;
+  // Every key list the class has had, the current one last: paths handed out for one of them
+  // may still be unwritten. A deque, so that the lists never move.
+  std::deque<std::vector<const std::string*>> m_keyLists;
   uint32_t m_keyGeneration = 0;
   std::weak_ptr<TMemoryNamespace::TImpl> m_owner;
   // Both set while the namespace lives (the cycle that m_self makes is broken by the
@@ -321,6 +328,49 @@ class TMemoryClass final : public ICIMClass, public std::enable_shared_from_this
   std::size_t m_propertyHint = 0;
 };
 
+class TMemoryInstance;
+
+// The path of an instance, written when it is first read rather than when the instance hands
+// it out: a record's path goes into its association and is read once, by the output on its
+// own threads, so the thread that makes the instances one by one does not also write a
+// million paths. The text is that of the instance's keys and key values at the moment the path
+// was handed out: the instance writes it (settles it) before it changes a property, before it
+// hands out a path for other keys and before it ends, whenever anyone else still holds it, and
+// the class keeps every key list it has had. Several threads may read it at once: one writes,
+// the others wait for it.
+class TDeferredPath final : public TPathText {
+ public:
+  TDeferredPath(const TMemoryInstance& instance, const std::vector<const std::string*>& keys)
+      : m_instance(&instance), m_keys(&keys) {}
+
+  const std::string& Text() const override {
+    Settle();
+    return m_text;
+  }
+  // The first read writes the text into `out` alone; a later one keeps it.
+  void AppendTo(std::string& out) const override;
+
+  // Writes the text unless it is written. A failure (no memory) leaves it unwritten.
+  void Settle() const;
+  // Settle for an instance that ends: the text stays empty if it cannot be written, since the
+  // instance will not be there to write it later.
+  void SettleOrGiveUp() const noexcept;
+
+ private:
+  enum : uint8_t { kUnwritten, kWriting, kWritten };
+  // Takes the right to write, or returns false once the text is written.
+  bool BeginWriting() const;
+  void EndWriting(uint8_t state) const;
+
+  mutable std::atomic<uint8_t> m_state{kUnwritten};
+  // Set by the first AppendTo, which does not keep the text.
+  mutable std::atomic<bool> m_readOnce{false};
+  mutable std::string m_text;
+  // Read only while the text is unwritten, when the instance is known to be there.
+  const TMemoryInstance* const m_instance;
+  const std::vector<const std::string*>* const m_keys;
+};
+
 class TMemoryInstance final : public ICIMInstance,
                               public std::enable_shared_from_this<TMemoryInstance> {
  public:
@@ -328,6 +378,11 @@ class TMemoryInstance final : public ICIMInstance,
       : m_class(std::move(cls)),
         m_properties(TArenaAllocator<TInstanceProperty>(m_class->Arena())) {
     m_properties.reserve(m_class->PropertyHint());
+  }
+  TMemoryInstance(const TMemoryInstance&) = delete;
+  TMemoryInstance& operator=(const TMemoryInstance&) = delete;
+  ~TMemoryInstance() override {
+    if (m_path && m_path.use_count() > 1) m_path->SettleOrGiveUp();
   }
 
   void SetPropertyValue(const std::string& name, const TCIMValue& value,
@@ -351,28 +406,34 @@ class TMemoryInstance final : public ICIMInstance,
     m_committed = true;
   }
 
-  // The path is built once and kept until a property is set again or the class's keys are
-  // replaced: associations and the output ask for it again and again, and copies of it share
-  // its text. A key without a value stands in the path with the empty text.
+  // One path is handed out until a property is set again or the class's keys are replaced:
+  // associations and the output ask for it again and again, and copies of it share its text.
+  // A key without a value stands in the path with the empty text.
   TCIMReference GetReference(const PropertyMap& /*options*/) const override {
     ObserveHostCall("ICIMInstance::GetReference", m_class->Name());
-    if (!m_hasReference || m_referenceGeneration != m_class->KeyGeneration()) {
-      const std::vector<const std::string*>& keys = m_class->Keys();
-      // Classes have a handful of keys; more than that go through the heap.
-      constexpr std::size_t kFew = 8;
-      TCIMReference::TKeyBinding few[kFew];
-      std::vector<TCIMReference::TKeyBinding> many;
-      TCIMReference::TKeyBinding* bindings = few;
-      if (keys.size() > kFew) {
-        many.resize(keys.size());
-        bindings = many.data();
-      }
-      for (std::size_t i = 0; i < keys.size(); ++i) bindings[i] = {keys[i], FindInterned(keys[i])};
-      m_reference = TCIMReference(m_class->NamespaceName(), m_class->Name(), bindings, keys.size());
-      m_referenceGeneration = m_class->KeyGeneration();
-      m_hasReference = true;
+    if (!m_path || m_pathGeneration != m_class->KeyGeneration()) {
+      ReleasePath();
+      m_path = std::make_shared<const TDeferredPath>(*this, m_class->Keys());
+      m_pathGeneration = m_class->KeyGeneration();
     }
-    return m_reference;
+    return TCIMReference(m_path);
+  }
+
+  // Appends the text of the path of the current key values, under `keys` (interned, in
+  // ascending byte order), to `out`.
+  void AppendPathText(std::string& out, const std::vector<const std::string*>& keys) const {
+    // Classes have a handful of keys; more than that go through the heap.
+    constexpr std::size_t kFew = 8;
+    TCIMReference::TKeyBinding few[kFew];
+    std::vector<TCIMReference::TKeyBinding> many;
+    TCIMReference::TKeyBinding* bindings = few;
+    if (keys.size() > kFew) {
+      many.resize(keys.size());
+      bindings = many.data();
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) bindings[i] = {keys[i], FindInterned(keys[i])};
+    NQORHVX20::AppendPathText(out, m_class->NamespaceName(), m_class->Name(), bindings,
+                              keys.size());
   }
 
   std::shared_ptr<ICIMClass> GetClass(const PropertyMap& /*options*/) override {
@@ -395,8 +456,16 @@ class TMemoryInstance final : public ICIMInstance,
   const std::string& ClassName() const { return m_class->Name(); }
 
  private:
+  // Lets go of the path handed out last; one that others hold is written first, from the key
+  // values it stands for.
+  void ReleasePath() const {
+    if (!m_path) return;
+    if (m_path.use_count() > 1) m_path->Settle();
+    m_path.reset();
+  }
+
   void Set(const std::string& name, TCIMValue&& value) {
-    m_hasReference = false;
+    ReleasePath();
     const std::string& interned = m_class->Intern(name, m_properties.size());
     for (TInstanceProperty& property : m_properties) {
       if (&property.first == &interned) {
@@ -417,13 +486,70 @@ class TMemoryInstance final : public ICIMInstance,
 
   std::shared_ptr<TMemoryClass> m_class;
   TPropertyList m_properties;
-  // The path of the current key values, valid while m_hasReference and the class's keys are
-  // those of m_referenceGeneration.
-  mutable TCIMReference m_reference;
-  mutable uint32_t m_referenceGeneration = 0;
-  mutable bool m_hasReference = false;
+  // The path handed out last, of the current key values under the class's keys of
+  // m_pathGeneration; null when none is.
+  mutable std::shared_ptr<const TDeferredPath> m_path;
+  mutable uint32_t m_pathGeneration = 0;
   bool m_committed = false;
 };
+
+bool TDeferredPath::BeginWriting() const {
+  for (;;) {
+    uint8_t state = m_state.load(std::memory_order_acquire);
+    if (state == kWritten) return false;
+    if (state == kWriting) {
+      m_state.wait(kWriting, std::memory_order_acquire);
+    } else if (m_state.compare_exchange_weak(state, kWriting, std::memory_order_acquire)) {
+      return true;
+    }
+  }
+}
+
+void TDeferredPath::EndWriting(uint8_t state) const {
+  m_state.store(state, std::memory_order_release);
+  m_state.notify_all();
+}
+
+void TDeferredPath::Settle() const {
+  if (!BeginWriting()) return;
+  try {
+    m_text.clear();
+    m_instance->AppendPathText(m_text, *m_keys);
+  } catch (...) {
+    EndWriting(kUnwritten);
+    throw;
+  }
+  EndWriting(kWritten);
+}
+
+// A path read on every thread, a log's in each association, is only looked at once it is
+// kept: no write to the flag's cache line.
+void TDeferredPath::AppendTo(std::string& out) const {
+  if (!m_readOnce.load(std::memory_order_relaxed) &&
+      !m_readOnce.exchange(true, std::memory_order_relaxed)) {
+    if (!BeginWriting()) {
+      out += m_text;
+      return;
+    }
+    try {
+      m_instance->AppendPathText(out, *m_keys);
+    } catch (...) {
+      EndWriting(kUnwritten);
+      throw;
+    }
+    EndWriting(kUnwritten);
+    return;
+  }
+  out += Text();
+}
+
+void TDeferredPath::SettleOrGiveUp() const noexcept {
+  try {
+    Settle();
+  } catch (...) {
+    if (BeginWriting()) EndWriting(kWritten);
+  }
+}
 
 std::shared_ptr<ICIMNamespace> TMemoryClass::GetNamespace(const PropertyMap& /*options*/) {
   if (ObserveHostCall("ICIMClass::GetNamespace", m_name) == EHookAction::eReturnEmpty)

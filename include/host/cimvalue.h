@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "host/hvxexport.h"
@@ -15,6 +16,7 @@ namespace NQORHVX20 {
 
 class ICIMNamespace;
 class TCIMValue;
+class TPathText;
 
 // Ordered by byte-wise comparison of the property names. Also the "options map" that every
 // object-model call takes as its last argument.
@@ -64,7 +66,9 @@ class HVX_API TCIMDateTime {
 // An object path: namespace, class and key bindings, kept as its text
 // `NAMESPACE:CLASS.KEY1="v1",KEY2="v2"` (keys in ascending byte order, `\` and `"` escaped).
 // The text is shared, immutable, between copies, so that copying a reference (into values,
-// associations, enumerations) costs no copy of the text.
+// associations, enumerations) costs no copy of the text. The path of an instance is written
+// when it is first read, not when the instance hands it out; it is still the path of the key
+// values of that moment.
 class HVX_API TCIMReference {
  public:
   // One key binding given by reference: what a host builds an instance's path from without
@@ -86,16 +90,22 @@ class HVX_API TCIMReference {
   // the PropertyMap form with the same keys and values.
   TCIMReference(const std::string& nameSpace, const std::string& className, const TKeyBinding* keys,
                 std::size_t count);
+  // A path whose text the host library keeps; null is the empty reference.
+  explicit TCIMReference(std::shared_ptr<const TPathText> path) : m_path(std::move(path)) {}
 
+  // The text; safe to call on several threads at once, as is AppendTo.
   const std::string& ToString() const;
-  bool IsEmpty() const { return !m_path || m_path->empty(); }
+  // Appends the text to `out`. An instance's path that is read only once this way is never
+  // kept: an association's reference to its record, which the output reads once.
+  void AppendTo(std::string& out) const;
+  bool IsEmpty() const { return !m_path; }
 
   bool operator==(const TCIMReference& other) const;
   bool operator!=(const TCIMReference& other) const { return !(*this == other); }
 
  private:
-  // Null for the empty text.
-  std::shared_ptr<const std::string> m_path;
+  // Null for the empty text; never an empty text otherwise.
+  std::shared_ptr<const TPathText> m_path;
 };
 
 // A property value: null, a string, a date-time or a reference.

@@ -1,6 +1,9 @@
 // The in-memory repository: classes, instances, commit and enumeration, object paths.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "host/host.h"
 #include "hostcontrol.h"
 #include "hostkit.h"
@@ -194,6 +197,57 @@ TEST(RepositoryLifetime, AClassOutlivesItsNamespaceOnlyThroughHandlesOfItsOwn) {
   EXPECT_FALSE(watched.expired()) << "the late instance holds its class";
   late.reset();
   EXPECT_TRUE(watched.expired());
+}
+
+// A path handed out is written when it is first read; until then the instance may change or
+// end, and the path must still read as it stood when it was handed out.
+TEST(RepositoryReferences, AReferenceReadLateIsThePathOfWhenItWasHandedOut) {
+  TMemoryNamespace nameSpace("root/test");
+  auto cls = nameSpace.AddClass("T", {"A"});
+  auto instance = Make(*cls, {{"A", TCIMValue("1")}, {"B", TCIMValue("b")}});
+
+  const TCIMReference beforeKeyChange = instance->GetReference(kNoOptions);
+  instance->SetPropertyValue("A", TCIMValue("2"), kNoOptions);
+  const TCIMReference beforeOtherChange = instance->GetReference(kNoOptions);
+  instance->SetPropertyValue("C", TCIMValue("not a key"), kNoOptions);
+  const TCIMReference beforeNewKeys = instance->GetReference(kNoOptions);
+  nameSpace.AddClass("T", {"A", "B"});
+  const TCIMReference beforeTheEnd = instance->GetReference(kNoOptions);
+  instance.reset();
+
+  EXPECT_EQ(beforeKeyChange.ToString(), R"(root/test:T.A="1")");
+  EXPECT_EQ(beforeOtherChange.ToString(), R"(root/test:T.A="2")");
+  EXPECT_EQ(beforeNewKeys.ToString(), R"(root/test:T.A="2")");
+  EXPECT_EQ(beforeTheEnd.ToString(), R"(root/test:T.A="2",B="b")");
+  EXPECT_EQ(beforeTheEnd,
+            TCIMReference("root/test", "T", {{"A", TCIMValue("2")}, {"B", TCIMValue("b")}}));
+  EXPECT_FALSE(beforeTheEnd.IsEmpty());
+}
+
+// The output reads the paths of the associations on several threads, a log's path from all of
+// them at once, by appending it to a text of its own; others ask for the text kept.
+TEST(RepositoryReferences, APathReadOnSeveralThreadsAtOnceReadsTheSame) {
+  TMemoryNamespace nameSpace("root/test");
+  auto cls = nameSpace.AddClass("T", {"A"});
+  auto instance = Make(*cls, {{"A", TCIMValue(R"(a "quoted" \ value)")}});
+  const TCIMReference reference = instance->GetReference(kNoOptions);
+  const std::string expected = R"(root/test:T.A="a \"quoted\" \\ value")";
+  std::vector<std::string> appended(8, "> ");
+  std::vector<const std::string*> kept(8);
+  std::vector<std::thread> readers;
+  readers.reserve(appended.size() + kept.size());
+  for (std::string& text : appended) {
+    readers.emplace_back([&reference, &text] { reference.AppendTo(text); });
+  }
+  for (const std::string*& text : kept) {
+    readers.emplace_back([&reference, &text] { text = &reference.ToString(); });
+  }
+  for (std::thread& reader : readers) reader.join();
+  for (const std::string& text : appended) EXPECT_EQ(text, "> " + expected);
+  for (const std::string* text : kept) {
+    EXPECT_EQ(text, kept[0]) << "one text is kept";
+    EXPECT_EQ(*text, expected);
+  }
 }
 
 TEST(RepositoryClasses, AddingAClassAgainReplacesItsKeysAndKeepsItsInstances) {
