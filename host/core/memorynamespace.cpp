@@ -17,6 +17,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -493,12 +494,15 @@ class TMemoryInstance final : public ICIMInstance,
   bool m_committed = false;
 };
 
+// A writer holds the path for the few hundred nanoseconds of one path's text, and two threads
+// meet on one path only where it is read by all (a log's): a waiter yields instead of sleeping,
+// so that ending a write costs a store, not a wake-up through the library's shared table.
 bool TDeferredPath::BeginWriting() const {
   for (;;) {
     uint8_t state = m_state.load(std::memory_order_acquire);
     if (state == kWritten) return false;
     if (state == kWriting) {
-      m_state.wait(kWriting, std::memory_order_acquire);
+      std::this_thread::yield();
     } else if (m_state.compare_exchange_weak(state, kWriting, std::memory_order_acquire)) {
       return true;
     }
@@ -507,7 +511,6 @@ bool TDeferredPath::BeginWriting() const {
 
 void TDeferredPath::EndWriting(uint8_t state) const {
   m_state.store(state, std::memory_order_release);
-  m_state.notify_all();
 }
 
 void TDeferredPath::Settle() const {
