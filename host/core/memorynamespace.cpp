@@ -9,6 +9,8 @@
 // namespace only weakly, or through a plain pointer that the namespace clears then. An
 // instance and its property list live in its class's arena, which the class and every
 // instance's control block hold, so that handles may outlive the class and the namespace.
+// A path that an instance hands out points back at the instance until its text is written
+// (TDeferredPath); the instance writes it before it changes or ends while anyone else holds it.
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -382,6 +384,7 @@ class TMemoryInstance final : public ICIMInstance,
   }
   TMemoryInstance(const TMemoryInstance&) = delete;
   TMemoryInstance& operator=(const TMemoryInstance&) = delete;
+  // A path that others still hold is written while the key values it stands for are here.
   ~TMemoryInstance() override {
     if (m_path && m_path.use_count() > 1) m_path->SettleOrGiveUp();
   }
