@@ -12,7 +12,8 @@
 namespace NQORHVX20 {
 
 // An object path's text, shared, immutable once read, by every copy of the references that
-// name it. Never empty: the empty path is no text at all.
+// name it. Not empty, the empty path being no text at all, except for an instance's path that
+// could not be written, for want of memory, before the instance ended.
 class TPathText {
  public:
   TPathText() = default;
