@@ -43,9 +43,10 @@ constexpr int kExitUsage = 2;
 // million instances print with about a thousand writes and without holding the whole text.
 constexpr std::size_t kFormatChunk = 1024;
 // The most threads that format instances: two million instances of a million-record run
-// took 0.17 s on four, 0.08 s on eight and no less on twelve (output to /dev/null; a pipe or
-// a file may take the text slower than that).
-constexpr unsigned kMaxFormatThreads = 8;
+// took 0.17 s on four and 0.08 s on eight when the records' paths were written before; now
+// that the output writes them, 0.21 s on eight and 0.17 s on twelve (medians of eight runs,
+// output to /dev/null; a pipe or a file may take the text slower than that).
+constexpr unsigned kMaxFormatThreads = 12;
 
 // The repository outlives Run on purpose: freeing a million instances one by one costs more
 // than printing them, and the process ends right after. Reachable from here, it is no leak;
