@@ -364,6 +364,9 @@ class TDeferredPath final : public TPathText {
   // Takes the right to write, or returns false once the text is written.
   bool BeginWriting() const;
   void EndWriting(uint8_t state) const;
+  // With the right to write taken: appends the text to `out` and ends writing in `state`, or
+  // unwritten if that fails.
+  void WriteAndEnd(std::string& out, uint8_t state) const;
 
   mutable std::atomic<uint8_t> m_state{kUnwritten};
   // Set by the first AppendTo, which does not keep the text.
@@ -516,16 +519,18 @@ void TDeferredPath::EndWriting(uint8_t state) const {
   m_state.store(state, std::memory_order_release);
 }
 
-void TDeferredPath::Settle() const {
-  if (!BeginWriting()) return;
+void TDeferredPath::WriteAndEnd(std::string& out, uint8_t state) const {
   try {
-    m_text.clear();
-    m_instance->AppendPathText(m_text, *m_keys);
+    m_instance->AppendPathText(out, *m_keys);
   } catch (...) {
     EndWriting(kUnwritten);
     throw;
   }
-  EndWriting(kWritten);
+  EndWriting(state);
+}
+
+void TDeferredPath::Settle() const {
+  if (BeginWriting()) WriteAndEnd(m_text, kWritten);
 }
 
 // A path read on every thread, a log's in each association, is only looked at once it is
@@ -533,17 +538,11 @@ void TDeferredPath::Settle() const {
 void TDeferredPath::AppendTo(std::string& out) const {
   if (!m_readOnce.load(std::memory_order_relaxed) &&
       !m_readOnce.exchange(true, std::memory_order_relaxed)) {
-    if (!BeginWriting()) {
+    if (BeginWriting()) {
+      WriteAndEnd(out, kUnwritten);
+    } else {
       out += m_text;
-      return;
     }
-    try {
-      m_instance->AppendPathText(out, *m_keys);
-    } catch (...) {
-      EndWriting(kUnwritten);
-      throw;
-    }
-    EndWriting(kUnwritten);
     return;
   }
   out += Text();
